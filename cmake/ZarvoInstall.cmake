@@ -1,0 +1,34 @@
+# Install rules: headers straight into include/, both libraries, the CMake
+# package Zarvo (targets Zarvo::zarvo and Zarvo::zarvocxx) and pkg-config files.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS zarvo zarvocxx
+  EXPORT ZarvoTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT ZarvoTargets
+  NAMESPACE Zarvo::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Zarvo)
+
+configure_package_config_file(
+  ${PROJECT_SOURCE_DIR}/cmake/ZarvoConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/ZarvoConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Zarvo)
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/ZarvoConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/ZarvoConfig.cmake
+  ${PROJECT_BINARY_DIR}/ZarvoConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Zarvo)
+
+foreach(pc zarvo zarvocxx)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in
+                 ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

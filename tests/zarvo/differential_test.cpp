@@ -1,0 +1,450 @@
+// Random schemas and random call sequences, each applied to a real file and
+// to a plain in-memory model (differential_model.h); every answer of the
+// file must match the model, before and after closing and reopening.
+//
+// Deterministic per seed.  ZARVO_DIFF_SEQUENCES raises the number of
+// sequences for long local runs; ZARVO_DIFF_SEED replays a single seed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core_testing.h"
+#include "differential_checks.h"
+#include "differential_model.h"
+
+namespace zvtest {
+namespace {
+
+// One random call sequence against one file.
+class Sequence {
+ public:
+  Sequence(uint64_t seed, const std::string& path) : rng_(seed), path_(path) {}
+
+  // Returns "" on success, or what went wrong with the recent call log.
+  std::string Run() {
+    model_.format = rng_.Chance(2) ? ZV_FORMAT_COMPACT : ZV_FORMAT_LARGE;
+    int flags = model_.format == ZV_FORMAT_LARGE ? ZV_LARGE : ZV_CLOBBER;
+    size_t reserve = rng_.Pick<size_t>({0, 0, 256, 8192});
+    unsigned hint = rng_.Pick<unsigned>({0, 0, 512, 65536});
+    Log("create flags=%d reserve=%zu hint=%u", flags, reserve, hint);
+    if (int st = zv__create(path_.c_str(), flags, reserve, &hint, &id_); st != 0) {
+      Mismatch("create", st);
+      return error_;
+    }
+    int steps = 20 + static_cast<int>(rng_.Below(40));
+    for (int i = 0; i < steps && error_.empty(); ++i) Step();
+    if (error_.empty()) CloseAndCheck();
+    if (id_ >= 0) zvclose(id_);
+    return error_;
+  }
+
+ private:
+  void Step() {
+    if (model_.define_mode) {
+      switch (rng_.Below(20)) {
+        case 0: case 1: case 2: return AddDim();
+        case 3: case 4: case 5: case 6: return AddVar();
+        case 7: case 8: case 9: return PutAtt();
+        case 10: return DelAtt();
+        case 11: return Rename(false);
+        case 12: return SetFill();
+        case 13: return AbortRedefinition();
+        case 14: return CloseAndCheck();
+        default: return Endef();
+      }
+    }
+    switch (rng_.Below(20)) {
+      case 0: case 1: case 2: case 3: case 4: case 5: return Write();
+      case 6: case 7: case 8: case 9: return Read();
+      case 10: return Rename(true);
+      case 11: return SetFill();
+      case 12: return Sync();
+      case 13: case 14: return Redef();
+      case 15: return CloseAndCheck();
+      case 16: return ReadOutsideRecords();
+      default: return Write();
+    }
+  }
+
+  void AddDim() {
+    if (model_.dims.size() >= 6) return;
+    bool unlimited = model_.recdim < 0 && rng_.Chance(3);
+    ModelDim d{FreshName(DimNames()), unlimited ? 0 : 1 + static_cast<long>(rng_.Below(4))};
+    Log("dimdef %s %ld", d.name.c_str(), d.size);
+    int got = zvdimdef(id_, d.name.c_str(), d.size);
+    if (got != static_cast<int>(model_.dims.size())) return Mismatch("dimdef id", got);
+    if (unlimited) model_.recdim = got;
+    model_.dims.push_back(d);
+  }
+
+  void AddVar() {
+    if (model_.vars.size() >= 7) return;
+    ModelVar v;
+    v.name = FreshName(VarNames());
+    v.type = 1 + static_cast<int>(rng_.Below(6));
+    int nd = static_cast<int>(rng_.Below(5));
+    std::vector<int> fixed;
+    for (size_t d = 0; d < model_.dims.size(); ++d)
+      if (static_cast<int>(d) != model_.recdim) fixed.push_back(static_cast<int>(d));
+    bool record = model_.recdim >= 0 && nd > 0 && rng_.Chance(2);
+    for (int i = 0; i < nd; ++i) {
+      if (i == 0 && record) v.dims.push_back(model_.recdim);
+      else if (!fixed.empty()) v.dims.push_back(fixed[rng_.Below(fixed.size())]);
+    }
+    Log("vardef %s type=%d ndims=%zu", v.name.c_str(), v.type, v.dims.size());
+    int got = zvvardef(id_, v.name.c_str(), v.type, static_cast<int>(v.dims.size()),
+                       v.dims.empty() ? nullptr : v.dims.data());
+    if (got != static_cast<int>(model_.vars.size())) return Mismatch("vardef id", got);
+    model_.vars.push_back(v);
+  }
+
+  int RandomAttOwner() {
+    if (model_.vars.empty() || rng_.Chance(3)) return -1;
+    return static_cast<int>(rng_.Below(model_.vars.size()));
+  }
+
+  void PutAtt() {
+    int owner = RandomAttOwner();
+    auto& atts = model_.Atts(owner);
+    ModelAtt a;
+    if (!atts.empty() && rng_.Chance(3)) a.name = atts[rng_.Below(atts.size())].name;
+    else a.name = FreshName(AttNames(owner));
+    a.type = 1 + static_cast<int>(rng_.Below(6));
+    a.count = static_cast<int>(rng_.Below(6));
+    a.bytes = RandomValues(a.type, static_cast<size_t>(a.count));
+    bool as_long = a.type == ZV_INT && rng_.Chance(3);
+    Log("attput%s var=%d %s type=%d count=%d", as_long ? "long" : "", owner, a.name.c_str(),
+        a.type, a.count);
+    int got;
+    // One spare value, so that no call sees a null pointer for count 0.
+    std::vector<unsigned char> padded = a.bytes;
+    padded.resize(padded.size() + 8);
+    if (as_long) {
+      std::vector<long> wide = Widen(padded);
+      got = zvattputlong(id_, owner, a.name.c_str(), a.count, wide.data());
+    } else {
+      got = zvattput(id_, owner, a.name.c_str(), a.type, a.count, padded.data());
+    }
+    if (got == -1) return Mismatch("attput", zverr);
+    for (auto& old : atts)
+      if (old.name == a.name) { old = a; return; }
+    atts.push_back(a);
+  }
+
+  void DelAtt() {
+    int owner = RandomAttOwner();
+    auto& atts = model_.Atts(owner);
+    if (atts.empty()) return;
+    size_t which = rng_.Below(atts.size());
+    Log("attdel var=%d %s", owner, atts[which].name.c_str());
+    if (zvattdel(id_, owner, atts[which].name.c_str()) == -1) return Mismatch("attdel", zverr);
+    atts.erase(atts.begin() + static_cast<long>(which));
+  }
+
+  // In data mode only to a name no longer than the current one.
+  void Rename(bool data_mode) {
+    int kind = static_cast<int>(rng_.Below(3));
+    if (kind == 0 && !model_.dims.empty()) {
+      auto& d = model_.dims[rng_.Below(model_.dims.size())];
+      std::string name = FreshName(DimNames(), data_mode ? d.name.size() : 0);
+      if (name.empty()) return;
+      int dimid = static_cast<int>(&d - model_.dims.data());
+      Log("dimrename %d %s", dimid, name.c_str());
+      if (zvdimrename(id_, dimid, name.c_str()) == -1) return Mismatch("dimrename", zverr);
+      d.name = name;
+    } else if (kind == 1 && !model_.vars.empty()) {
+      auto& v = model_.vars[rng_.Below(model_.vars.size())];
+      std::string name = FreshName(VarNames(), data_mode ? v.name.size() : 0);
+      if (name.empty()) return;
+      int varid = static_cast<int>(&v - model_.vars.data());
+      Log("varrename %d %s", varid, name.c_str());
+      if (zvvarrename(id_, varid, name.c_str()) == -1) return Mismatch("varrename", zverr);
+      v.name = name;
+    } else {
+      int owner = RandomAttOwner();
+      auto& atts = model_.Atts(owner);
+      if (atts.empty()) return;
+      auto& a = atts[rng_.Below(atts.size())];
+      std::string name = FreshName(AttNames(owner), data_mode ? a.name.size() : 0);
+      if (name.empty()) return;
+      Log("attrename var=%d %s %s", owner, a.name.c_str(), name.c_str());
+      if (zvattrename(id_, owner, a.name.c_str(), name.c_str()) == -1)
+        return Mismatch("attrename", zverr);
+      a.name = name;
+    }
+  }
+
+  void SetFill() {
+    int mode = rng_.Chance(2) ? ZV_FILL : ZV_NOFILL;
+    Log("setfill %d", mode);
+    int old = zvsetfill(id_, mode);
+    if (old != model_.fill) return Mismatch("setfill previous", old);
+    model_.fill = mode;
+  }
+
+  void Endef() {
+    Log("endef");
+    if (zvendef(id_) == -1) return Mismatch("endef", zverr);
+    model_.CommitNewVariables();
+    model_.define_mode = false;
+  }
+
+  void Redef() {
+    Log("redef");
+    if (zvredef(id_) == -1) return Mismatch("redef", zverr);
+    model_.define_mode = true;
+    at_redef_ = model_;
+    redefined_ = true;
+  }
+
+  // Abort drops the definitions since the last redef (or, for a file never
+  // ended, removes it; the sequence then starts over).
+  void AbortRedefinition() {
+    if (!redefined_) return;
+    Log("abort");
+    if (zvabort(id_) == -1) return Mismatch("abort", zverr);
+    id_ = -1;
+    model_ = at_redef_;
+    model_.define_mode = false;
+    redefined_ = false;
+    Reopen();
+  }
+
+  void Sync() {
+    Log("sync");
+    if (zvsync(id_) == -1) return Mismatch("sync", zverr);
+    if (rng_.Chance(2)) CheckThroughReader();
+  }
+
+  // A second, read-only handle sees what the sync committed.
+  void CheckThroughReader() {
+    int reader = -1;
+    if (int st = zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &reader); st != 0)
+      return Mismatch("reader open", st);
+    Model as_read = model_;
+    as_read.fill = ZV_FILL;
+    std::string diff = CompareWholeFile(reader, as_read);
+    zvclose(reader);
+    if (!diff.empty()) Failed("reader: " + diff);
+  }
+
+  void CloseAndCheck() {
+    Log("close");
+    if (zvclose(id_) == -1) return Mismatch("close", zverr);
+    id_ = -1;
+    if (model_.define_mode) model_.CommitNewVariables();
+    model_.define_mode = false;
+    redefined_ = false;
+    Reopen();
+  }
+
+  void Reopen() {
+    bool read_only = rng_.Chance(4);
+    Log("open %s", read_only ? "nowrite" : "write");
+    if (int st = zv__open(path_.c_str(), read_only ? ZV_NOWRITE : ZV_WRITE, nullptr, &id_);
+        st != 0) {
+      id_ = -1;
+      return Mismatch("reopen", st);
+    }
+    model_.fill = ZV_FILL;
+    if (std::string diff = CompareWholeFile(id_, model_); !diff.empty())
+      return Failed("after reopen: " + diff);
+    if (!read_only) return;
+    zvclose(id_);
+    id_ = -1;
+    if (int st = zv__open(path_.c_str(), ZV_WRITE, nullptr, &id_); st != 0) {
+      id_ = -1;
+      return Mismatch("reopen for writing", st);
+    }
+  }
+
+  // A random slab of v.  A write to a record variable may start past the
+  // records (adding some) unless an edge is 0, so that no call is asked to
+  // add records while moving no value.
+  void RandomSlab(const ModelVar& v, bool for_write, std::vector<long>& start,
+                  std::vector<long>& count) {
+    size_t nd = v.dims.size();
+    start.assign(nd + 1, 0);
+    count.assign(nd + 1, 0);
+    bool record = model_.IsRecordVar(v), any_zero = false;
+    for (size_t i = 0; i < nd; ++i) {
+      long size = model_.DimSize(v.dims[i]);
+      if (i == 0 && record && for_write) {
+        start[i] = static_cast<long>(rng_.Below(static_cast<size_t>(size) + 3));
+        count[i] = static_cast<long>(rng_.Below(4));
+      } else {
+        start[i] = static_cast<long>(rng_.Below(static_cast<size_t>(size) + 1));
+        long room = size - start[i];
+        count[i] = static_cast<long>(rng_.Below(static_cast<size_t>(room) + 1));
+        if (count[i] == 0 && room > 0 && !rng_.Chance(4))
+          count[i] = 1 + static_cast<long>(rng_.Below(static_cast<size_t>(room)));
+      }
+      any_zero = any_zero || count[i] == 0;
+    }
+    if (record && for_write && any_zero) {
+      start[0] = std::min(start[0], model_.numrecs);
+      count[0] = std::min(count[0], model_.numrecs - start[0]);
+    }
+  }
+
+  static size_t SlabValues(size_t nd, const std::vector<long>& count) {
+    size_t n = 1;
+    for (size_t i = 0; i < nd; ++i) n *= static_cast<size_t>(count[i]);
+    return n;
+  }
+
+  int RandomVar() {
+    return model_.vars.empty() ? -1 : static_cast<int>(rng_.Below(model_.vars.size()));
+  }
+
+  void Write() {
+    int varid = RandomVar();
+    if (varid < 0) return;
+    ModelVar& v = model_.vars[varid];
+    std::vector<long> start, count;
+    RandomSlab(v, true, start, count);
+    size_t n = SlabValues(v.dims.size(), count), len = static_cast<size_t>(zvtypelen(v.type));
+    std::vector<unsigned char> values = RandomValues(v.type, n + 1);
+    bool as_long = v.type == ZV_INT && rng_.Chance(3);
+    Log("varput%s %d %s", as_long ? "long" : "", varid, Slab(v, start, count).c_str());
+    int got = as_long ? zvvarputlong(id_, varid, start.data(), count.data(), Widen(values).data())
+                      : zvvarput(id_, varid, start.data(), count.data(), values.data());
+    if (got == -1) return Mismatch("varput", zverr);
+    if (model_.IsRecordVar(v) && n > 0) model_.GrowRecords(start[0] + count[0]);
+    ForEachSlabValue(model_, v, start, count, [&](size_t at, size_t i) {
+      std::memcpy(&v.data[at * len], &values[i * len], len);
+      v.known[at] = 1;
+    });
+  }
+
+  void Read() {
+    int varid = RandomVar();
+    if (varid < 0) return;
+    const ModelVar& v = model_.vars[varid];
+    std::vector<long> start, count;
+    RandomSlab(v, false, start, count);
+    size_t n = SlabValues(v.dims.size(), count);
+    bool as_long = v.type == ZV_INT && rng_.Chance(3);
+    Log("varget%s %d %s", as_long ? "long" : "", varid, Slab(v, start, count).c_str());
+    std::vector<unsigned char> got(n * static_cast<size_t>(zvtypelen(v.type)) + 1);
+    if (as_long) {
+      std::vector<long> wide(n + 1);
+      if (zvvargetlong(id_, varid, start.data(), count.data(), wide.data()) == -1)
+        return Mismatch("vargetlong", zverr);
+      got = Narrow(wide);
+    } else if (zvvarget(id_, varid, start.data(), count.data(), got.data()) == -1) {
+      return Mismatch("varget", zverr);
+    }
+    if (std::string diff = CompareSlab(model_, varid, start, count, got.data()); !diff.empty())
+      Failed("read: " + diff);
+  }
+
+  // Reading the record just past the last is refused and changes nothing.
+  void ReadOutsideRecords() {
+    int varid = RandomVar();
+    if (varid < 0 || !model_.IsRecordVar(model_.vars[varid])) return;
+    const ModelVar& v = model_.vars[varid];
+    std::vector<long> start(v.dims.size(), 0), count(v.dims.size(), 1);
+    start[0] = model_.numrecs;
+    Log("varget past the records %d", varid);
+    std::vector<unsigned char> got(model_.ValuesPerRecord(v) * 8 + 8);
+    if (zvvarget(id_, varid, start.data(), count.data(), got.data()) != -1 || zverr != ZV_EEDGE)
+      return Mismatch("varget past the records (status)", zverr);
+    long size = -1;
+    if (zvdiminq(id_, model_.recdim, nullptr, &size) == -1 || size != model_.numrecs)
+      return Mismatch("record count after a refused read", static_cast<int>(size));
+  }
+
+  std::set<std::string> DimNames() const {
+    std::set<std::string> s;
+    for (auto& d : model_.dims) s.insert(d.name);
+    return s;
+  }
+  std::set<std::string> VarNames() const {
+    std::set<std::string> s;
+    for (auto& v : model_.vars) s.insert(v.name);
+    return s;
+  }
+  std::set<std::string> AttNames(int owner) {
+    std::set<std::string> s;
+    for (auto& a : model_.Atts(owner)) s.insert(a.name);
+    return s;
+  }
+  std::string FreshName(const std::set<std::string>& used, size_t max_len = 0) {
+    return zvtest::FreshName(rng_, used, max_len);
+  }
+  std::vector<unsigned char> RandomValues(int type, size_t n) {
+    return zvtest::RandomValues(rng_, type, n);
+  }
+
+  static std::string Slab(const ModelVar& v, const std::vector<long>& start,
+                          const std::vector<long>& count) {
+    std::string s;
+    for (size_t i = 0; i < v.dims.size(); ++i)
+      s += "[" + std::to_string(start[i]) + "+" + std::to_string(count[i]) + "]";
+    return s;
+  }
+
+  __attribute__((format(printf, 2, 3))) void Log(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    log_.push_back(line);
+    if (log_.size() > 60) log_.erase(log_.begin());
+  }
+
+  void Failed(const std::string& what) {
+    if (!error_.empty()) return;
+    error_ = what + "\nrecent calls (last one failed):";
+    for (auto& line : log_) error_ += "\n  " + line;
+  }
+
+  void Mismatch(const std::string& what, int value) {
+    Failed(what + " gave " + std::to_string(value) + " (zverr " + std::to_string(zverr) + ")");
+  }
+
+  Rng rng_;
+  std::string path_;
+  Model model_;
+  Model at_redef_;
+  bool redefined_ = false;
+  int id_ = -1;
+  std::vector<std::string> log_;
+  std::string error_;
+};
+
+int EnvCount(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+TEST(Differential, RandomSequencesMatchTheModel) {
+  TempDir dir;
+  ScopedOptions quiet(0);
+  const char* one = std::getenv("ZARVO_DIFF_SEED");
+  uint64_t first = one && *one ? std::strtoull(one, nullptr, 10) : 1;
+  int sequences = one && *one ? 1 : EnvCount("ZARVO_DIFF_SEQUENCES", 1000);
+  int failures = 0;
+  for (int i = 0; i < sequences && failures < 3; ++i) {
+    uint64_t seed = first + static_cast<uint64_t>(i);
+    std::string path = dir.file("seq.zv");
+    std::string error = Sequence(seed, path).Run();
+    if (!error.empty()) {
+      ++failures;
+      ADD_FAILURE() << "seed " << seed << " (replay with ZARVO_DIFF_SEED=" << seed << "): "
+                    << error;
+    }
+    ::remove(path.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace zvtest

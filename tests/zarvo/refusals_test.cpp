@@ -1,0 +1,189 @@
+// Every refusal of the core, one table: each case is a call that must fail
+// with its own status, and after it the file, its schema, its data and its
+// mode must be as they were (and the file on disk, reopened, too).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "core_testing.h"
+#include "refusal_cases.h"
+#include "refusal_fixture.h"
+
+namespace zvtest {
+namespace {
+
+void OpenForCase(const Refusal& r, Context& c) {
+  if (r.start == Start::kNone) return;
+  int mode = r.start == Start::kReadOnly ? ZV_NOWRITE : ZV_WRITE;
+  ASSERT_EQ(zv__open(c.path.c_str(), mode, nullptr, &c.id), 0) << r.what;
+  if (r.start == Start::kDefine) {
+    ASSERT_EQ(zvredef(c.id), 0) << r.what;
+  }
+}
+
+void CheckOneRefusal(const Refusal& r, const std::string& fixture, const std::string& baseline,
+                     int index) {
+  SCOPED_TRACE(r.what);
+  TempDir scratch;
+  Context c;
+  c.dir = scratch.path();
+  c.path = scratch.file("f.zv");
+  ASSERT_TRUE(WriteFileBytes(c.path, ReadFileBytes(fixture)));
+  OpenForCase(r, c);
+  if (r.prepare) r.prepare(c);
+  bool define = r.start == Start::kDefine;
+  std::string schema_before = c.id >= 0 ? DumpFile(c.id, !define) : "";
+  int mode_before = c.id >= 0 ? ProbeMode(c.id) : 0;
+  std::vector<unsigned char> bytes_before = ReadFileBytes(c.path);
+  bool existed = PathExists(c.path);
+
+  zverr = 12345 + index;
+  int got = r.call(c);
+  EXPECT_EQ(got, r.returns_status ? r.status : -1);
+  EXPECT_EQ(zverr, r.status) << zvstrerror(zverr);
+
+  if (c.id >= 0) {
+    EXPECT_EQ(DumpFile(c.id, !define), schema_before);
+    EXPECT_EQ(ProbeMode(c.id), mode_before);
+  }
+  EXPECT_EQ(PathExists(c.path), existed);
+  EXPECT_TRUE(ReadFileBytes(c.path) == bytes_before) << "the file on disk changed";
+  if (c.other >= 0) zvclose(c.other);
+  if (c.id >= 0) {
+    EXPECT_EQ(define ? zvabort(c.id) : zvclose(c.id), 0);
+  }
+  if (c.path != scratch.file("f.zv")) return;  // the case worked on a file of its own
+  int reopened = -1;
+  ASSERT_EQ(zv__open(c.path.c_str(), ZV_NOWRITE, nullptr, &reopened), 0);
+  EXPECT_EQ(DumpFile(reopened, true), baseline) << "the file as reopened changed";
+  zvclose(reopened);
+}
+
+TEST(Refusals, EachFailsWithItsStatusAndChangesNothing) {
+  ScopedOptions quiet(0);
+  TempDir dir;
+  std::string fixture = dir.file("fixture.zv");
+  MakeFixtureFile(fixture);
+  int id = -1;
+  ASSERT_EQ(zv__open(fixture.c_str(), ZV_NOWRITE, nullptr, &id), 0);
+  std::string baseline = DumpFile(id, true);
+  zvclose(id);
+
+  std::vector<Refusal> cases = AllRefusals();
+  for (size_t i = 0; i < cases.size(); ++i)
+    CheckOneRefusal(cases[i], fixture, baseline, static_cast<int>(i));
+}
+
+// stderr of fn, as one string.
+std::string CaptureStderr(const std::function<void()>& fn) {
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  int saved = dup(2);
+  dup2(fileno(capture), 2);
+  fn();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string out;
+  std::rewind(capture);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) out.append(buf, n);
+  std::fclose(capture);
+  return out;
+}
+
+TEST(Refusals, VerboseReportsOneLineNamingTheRoutineAndPath) {
+  TempDir dir;
+  std::string path = dir.file("verbose.zv");
+  MakeFixtureFile(path);
+  int id = -1;
+  ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &id), 0);
+  std::string err = CaptureStderr([&] {
+    ScopedOptions verbose(ZV_VERBOSE);
+    EXPECT_EQ(zvdimdef(id, "z", 4), -1);
+  });
+  EXPECT_EQ(err.rfind("zarvo: zvdimdef: ", 0), 0u) << err;
+  EXPECT_NE(err.find(path), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "exactly one line: " << err;
+
+  std::string quiet = CaptureStderr([&] { EXPECT_EQ(zvdimdef(id, "z", 4), -1); });
+  EXPECT_EQ(quiet, "");
+
+  err = CaptureStderr([] {
+    ScopedOptions verbose(ZV_VERBOSE);
+    zv_advise("myroutine", ZV_EINVAL, "about %s", "this");
+  });
+  EXPECT_EQ(zverr, ZV_EINVAL);
+  EXPECT_EQ(err.rfind("zarvo: myroutine: ", 0), 0u) << err;
+  EXPECT_NE(err.find("about this"), std::string::npos) << err;
+  zvclose(id);
+}
+
+TEST(Refusals, AskingForAMissingNameIsNeverReportedNorFatal) {
+  TempDir dir;
+  std::string path = dir.file("ask.zv");
+  MakeFixtureFile(path);
+  int code = RunInChild([&] {
+    int id = -1;
+    if (zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id) != 0) return 2;
+    std::string err = CaptureStderr([&] {
+      zvopts = ZV_VERBOSE | ZV_FATAL;
+      int type, count;
+      bool ok = zvdimid(id, "nope") == -1 && zverr == ZV_ENONAME;
+      ok = ok && zvvarid(id, "nope") == -1 && zverr == ZV_ENONAME;
+      ok = ok && zvattinq(id, -1, "nope", &type, &count) == -1 && zverr == ZV_ENOTATT;
+      ok = ok && zvattinq(id, kRecVar, "nope", &type, &count) == -1 && zverr == ZV_ENOTATT;
+      zvopts = 0;
+      if (!ok) std::fprintf(stderr, "wrong answers");
+    });
+    return err.empty() ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Under the fatal bit a failure ends the process with status 1, and the file
+// it held for writing opens afterwards at its last commit point.
+TEST(Refusals, FatalBitExitsWithOneAndLeavesTheFileCommitted) {
+  TempDir dir;
+  std::string path = dir.file("fatal.zv");
+  MakeFixtureFile(path);
+  int code = RunInChild([&] {
+    int id = -1;
+    if (zv__open(path.c_str(), ZV_WRITE, nullptr, &id) != 0) return 2;
+    CaptureStderr([&] {
+      zvopts = ZV_VERBOSE | ZV_FATAL;
+      zvdimdef(id, "z", 4);
+    });
+    return 3;
+  });
+  EXPECT_EQ(code, 1);
+  int id = -1;
+  ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &id), 0) << "no lock may be left";
+  int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
+  EXPECT_EQ(zvinquire(id, &ndims, &nvars, &ngatts, &recdim), 0);
+  EXPECT_EQ(ndims, 3);
+  EXPECT_EQ(nvars, 3);
+  zvclose(id);
+}
+
+TEST(Refusals, EveryStatusHasItsOwnMessage) {
+  std::vector<std::string> seen;
+  for (int st = ZV_EMAXFILES; st <= ZV_NOERR; ++st) {
+    const char* text = zvstrerror(st);
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(std::strlen(text), 3u) << st;
+    EXPECT_EQ(std::strchr(text, '\n'), nullptr) << st;
+    for (auto& s : seen) EXPECT_NE(s, text) << st;
+    seen.push_back(text);
+  }
+  for (int unknown : {-31, 1, 999, INT_MIN, INT_MAX}) {
+    ASSERT_NE(zvstrerror(unknown), nullptr);
+    EXPECT_GT(std::strlen(zvstrerror(unknown)), 3u);
+  }
+}
+
+}  // namespace
+}  // namespace zvtest

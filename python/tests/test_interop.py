@@ -1,0 +1,124 @@
+"""Files cross between Python and C: a file written by Python reads the same
+through the C API alone (a small C program compiled here) and through
+zvdump; a file written by the C example reads the same in Python."""
+
+import json
+import os
+import shutil
+import subprocess
+
+import numpy as np
+import pytest
+
+import zarvo
+from conftest import build_dir
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+INCLUDE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "zarvo", "include")
+
+
+@pytest.fixture(scope="module")
+def c_reader(tmp_path_factory):
+    compiler = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
+    if compiler is None:
+        pytest.skip("no C compiler to build the C reader")
+    library = zarvo.library_path
+    if os.sep not in library:
+        pytest.skip("libzarvo was found by the dynamic linker; its folder is unknown")
+    program = str(tmp_path_factory.mktemp("c_reader") / "c_reader")
+    subprocess.run([compiler, "-std=c11", "-Wall", "-Werror", "-I", INCLUDE,
+                    os.path.join(HERE, "c_reader.c"), os.path.realpath(library), "-o", program,
+                    "-Wl,-rpath," + os.path.dirname(os.path.realpath(library))], check=True)
+    return program
+
+
+def python_view(path):
+    """What c_reader prints, computed through the Python package."""
+    lines = []
+    with zarvo.File(path) as f:
+        dimids = {name: dim.id for name, dim in f.dimensions.items()}
+        for name, dim in f.dimensions.items():
+            lines.append("dim %s %d" % (name, dim.size))
+
+        def attribute_lines(varid, attrs):
+            for name in attrs:
+                value = attrs[name]
+                if isinstance(value, str):
+                    raw = value.encode("utf-8", "surrogateescape")
+                    code, count = zarvo.constants.ZV_CHAR, len(raw)
+                else:
+                    value = np.atleast_1d(value)
+                    raw = value.tobytes()
+                    code = next(k for k, d in zarvo.DTYPES.items() if d == value.dtype)
+                    count = value.size
+                lines.append("att %d %s %d %d %s" % (varid, name, code, count, raw.hex() or "-"))
+
+        for name, v in f.variables.items():
+            code = next(k for k, d in zarvo.DTYPES.items() if d == v.dtype)
+            ids = "".join(" %d" % dimids[d] for d in v.dimensions)
+            lines.append("var %s %d %d%s %s" % (name, code, v.ndim, ids,
+                                               v[...].tobytes().hex() or "-"))
+            attribute_lines(v.id, v.attrs)
+        attribute_lines(-1, f.attrs)
+    return lines
+
+
+def c_view(c_reader, path):
+    result = subprocess.run([c_reader, path], capture_output=True, text=True, check=True)
+    return result.stdout.splitlines()
+
+
+def write_sample(path):
+    with zarvo.File(path, "w") as f:
+        f.define_dimension("time", None)
+        f.define_dimension("station", 3)
+        f.define_dimension("name_len", 8)
+        f.attrs["title"] = "written from Python"
+        f.attrs["version"] = np.int16(3)
+        names = f.define_variable("station_name", "char", ("station", "name_len"))
+        temperature = f.define_variable("temperature", "float", ("time", "station"))
+        temperature.attrs["units"] = "K"
+        temperature.attrs["valid_range"] = np.array([150, 350], dtype=np.float32)
+        counts = f.define_variable("counts", "byte", ("station",))
+        names[...] = ["north", "south", "east"]
+        temperature.append(np.linspace(250, 260, 12, dtype=np.float32).reshape(4, 3))
+        counts[...] = [1, 200, 255]
+        f.define_variable("levels", "short", ("time",))[...] = np.arange(4, dtype="i2")
+
+
+def test_a_python_file_reads_the_same_through_the_c_api(tmp_path, c_reader):
+    path = str(tmp_path / "from_python.zv")
+    write_sample(path)
+    assert c_view(c_reader, path) == python_view(path)
+
+
+def test_a_python_file_reads_in_zvdump(tmp_path):
+    zvdump = os.path.join(build_dir(), "tools", "zvdump", "zvdump")
+    if not os.access(zvdump, os.X_OK):
+        pytest.skip("zvdump is not built in %s" % build_dir())
+    path = str(tmp_path / "from_python.zv")
+    write_sample(path)
+    outline = subprocess.run([zvdump, path], capture_output=True, text=True, check=True).stdout
+    for word in ("time", "station", "temperature", "station_name", "written from Python"):
+        assert word in outline
+    dumped = subprocess.run([zvdump, "--json", "-a", path], capture_output=True, text=True,
+                            check=True).stdout
+    text = json.dumps(json.loads(dumped))
+    for value in ("255", "north", "260"):
+        assert value in text
+
+
+def test_a_file_of_the_c_example_reads_the_same_in_python(tmp_path, c_reader):
+    example = os.path.join(build_dir(), "examples", "core_example")
+    if not os.access(example, os.X_OK):
+        pytest.skip("the C example is not built: %s is missing" % example)
+    subprocess.run([example], cwd=str(tmp_path), check=True, capture_output=True, timeout=60)
+    written = [name for name in os.listdir(tmp_path) if name.endswith(".zv")]
+    assert written, "the example wrote no .zv file"
+    for name in written:
+        path = str(tmp_path / name)
+        with zarvo.File(path) as f:
+            assert len(f.variables) > 0
+            for v in f.variables.values():
+                assert v[...].shape == v.shape
+        assert python_view(path) == c_view(c_reader, path)

@@ -1,0 +1,303 @@
+"""An open zarvo file.
+
+    File(path, "r")    read an existing file
+    File(path, "r+")   read and write an existing file
+    File(path, "w")    create a file, replacing one that exists
+    File(path, "x")    create a file, refusing a path that exists
+    large=True         (with "w" and "x") the large format, 64-bit offsets
+
+A writer holds the file's single-writer lock until it is closed: a second
+writer, in this process or another, gets a FileError with ZV_ELOCKED.
+
+Define and data mode are switched for the caller: a definition, an attribute
+write or removal, or a rename to a longer name enters define mode; a read, a
+write of values or `sync()` enters data mode.  Nothing switches back by
+itself.  A created file starts in define mode and an opened one in data mode.
+
+Thread safety: reads and inquiries of one file opened "r" may run on several
+threads at once; any other use of one File is one thread at a time.  The
+core's last-error word is process-wide, so two threads that fail at the same
+moment may see each other's status.
+"""
+
+import ctypes
+import os
+from collections.abc import Mapping
+
+from . import _core
+from . import constants as _c
+from .attributes import Attributes
+from .dimension import Dimension
+from .types import type_code
+from .variable import Variable
+
+_OPEN_FLAGS = {"r": _c.ZV_NOWRITE, "r+": _c.ZV_WRITE}
+_CREATE_FLAGS = {"w": _c.ZV_CLOBBER, "x": _c.ZV_NOCLOBBER}
+_FORMATS = {_c.ZV_FORMAT_COMPACT: "compact", _c.ZV_FORMAT_LARGE: "large"}
+
+
+class File:
+    """See the module text.  `fill=False` turns fill mode off for this
+    handle; `header_space` reserves bytes for a header that will grow;
+    `buffer_size` asks the core for an I/O buffer of that size (0: its own
+    choice; the size chosen is in `buffer_size` afterwards)."""
+
+    def __init__(self, path, mode="r", *, large=False, fill=True, header_space=0,
+                 buffer_size=0):
+        self._id = None
+        self.path = os.fsdecode(path)
+        self.mode = mode
+        encoded = _core.encode_path(path)
+        size = _core.as_long(buffer_size, "buffer_size", "zv__open", self.path, _c.ZV_EINVAL)
+        if not 0 <= size < 2 ** 32:
+            _core.fail(_c.ZV_EINVAL, "zv__open", self.path, "buffer_size out of range")
+        hint = ctypes.c_uint(size)
+        fid = ctypes.c_int(-1)
+        if mode in _OPEN_FLAGS:
+            if large:
+                raise ValueError("large=True chooses the format of a new file; "
+                                 "an existing file keeps its own")
+            routine = "zv__open"
+            status = _core.lib.zv__open(encoded, _OPEN_FLAGS[mode], ctypes.byref(hint),
+                                        ctypes.byref(fid))
+        elif mode in _CREATE_FLAGS:
+            routine = "zv__create"
+            space = _core.as_long(header_space, "header_space", routine, self.path,
+                                  _c.ZV_EINVAL)
+            if space < 0:
+                _core.fail(_c.ZV_EINVAL, routine, self.path, "header_space must not be negative")
+            flags = _CREATE_FLAGS[mode] | (_c.ZV_LARGE if large else 0)
+            status = _core.lib.zv__create(encoded, flags, space, ctypes.byref(hint),
+                                          ctypes.byref(fid))
+        else:
+            raise ValueError("mode must be 'r', 'r+', 'w' or 'x', not %r" % (mode,))
+        if status != 0:
+            _core.fail(status, routine, self.path)
+        self._id = fid.value
+        self._defining = mode in _CREATE_FLAGS
+        self._fill = True
+        self.buffer_size = hint.value
+        if not fill:
+            self.fill = False
+
+    # State
+
+    @property
+    def closed(self):
+        return self._id is None
+
+    def _checked_id(self, routine):
+        if self._id is None:
+            _core.fail(_c.ZV_EBADID, routine, self.path, "the file is closed")
+        return self._id
+
+    def _define_mode(self):
+        if not self._defining:
+            _core.check(_core.lib.zvredef(self._checked_id("zvredef")), "zvredef", self.path)
+            self._defining = True
+
+    def _data_mode(self):
+        if self._defining:
+            _core.check(_core.lib.zvendef(self._checked_id("zvendef")), "zvendef", self.path)
+            self._defining = False
+
+    def _inquire(self):
+        """(dimensions, variables, global attributes, record dimension id)."""
+        counts = [ctypes.c_int() for _ in range(4)]
+        _core.check(_core.lib.zvinquire(self._checked_id("zvinquire"),
+                                        *(ctypes.byref(c) for c in counts)),
+                    "zvinquire", self.path)
+        return tuple(c.value for c in counts)
+
+    def _record_dimension_id(self):
+        return self._inquire()[3]
+
+    def _attribute_count(self, varid):
+        if varid == -1:
+            return self._inquire()[2]
+        natts = ctypes.c_int()
+        _core.check(_core.lib.zvvarinq(self._checked_id("zvvarinq"), varid, None, None, None,
+                                       None, ctypes.byref(natts)), "zvvarinq", self.path)
+        return natts.value
+
+    def _dimension(self, dimid):
+        return Dimension(self, dimid)
+
+    def _rename(self, routine, object_id, old_name, new_name):
+        data = _core.encode_name(new_name, routine, self.path)
+        if len(data) > len(_core.encode_name(old_name)):
+            self._define_mode()
+        call = getattr(_core.lib, routine)
+        _core.check(call(self._checked_id(routine), object_id, data), routine, self.path)
+
+    # Contents
+
+    @property
+    def dimensions(self):
+        return _Catalogue(self, "dimension")
+
+    @property
+    def variables(self):
+        return _Catalogue(self, "variable")
+
+    @property
+    def attrs(self):
+        return Attributes(self, -1)
+
+    @property
+    def record_dimension(self):
+        dimid = self._record_dimension_id()
+        return None if dimid < 0 else Dimension(self, dimid)
+
+    @property
+    def format(self):
+        """"compact" (32-bit offsets) or "large" (64-bit offsets)."""
+        code = ctypes.c_int()
+        _core.check(_core.lib.zv_inq_format(self._checked_id("zv_inq_format"),
+                                            ctypes.byref(code)), "zv_inq_format", self.path)
+        if code.value not in _FORMATS:
+            _core.fail(_c.ZV_EVERSION, "zv_inq_format", self.path,
+                       "format code %d" % code.value)
+        return _FORMATS[code.value]
+
+    @property
+    def fill(self):
+        """Whether unwritten values read as the fill value of their type."""
+        return self._fill
+
+    @fill.setter
+    def fill(self, on):
+        mode = _c.ZV_FILL if on else _c.ZV_NOFILL
+        _core.check(_core.lib.zvsetfill(self._checked_id("zvsetfill"), mode),
+                    "zvsetfill", self.path)
+        self._fill = bool(on)
+
+    # Definitions
+
+    def define_dimension(self, name, size):
+        """A new dimension of `size` elements, or the record dimension for
+        None."""
+        data = _core.encode_name(name, "zvdimdef", self.path)
+        if size is None:
+            length = _c.ZV_UNLIMITED
+        else:
+            length = _core.as_long(size, "dimension size", "zvdimdef", self.path)
+            if length == _c.ZV_UNLIMITED:
+                # The core reads 0 as "unlimited"; a fixed size of 0 must
+                # not turn silently into the record dimension.
+                _core.fail(_c.ZV_EBADSIZE, "zvdimdef", self.path,
+                           "a fixed dimension has at least 1 element; None defines "
+                           "the record dimension")
+        self._define_mode()
+        dimid = _core.check(_core.lib.zvdimdef(self._checked_id("zvdimdef"), data, length),
+                            "zvdimdef", self.path)
+        return Dimension(self, dimid)
+
+    def define_variable(self, name, dtype, dimensions=()):
+        """A new variable of element type `dtype` over the named dimensions
+        (names or Dimension objects; the record dimension first)."""
+        data = _core.encode_name(name, "zvvardef", self.path)
+        code = type_code(dtype)
+        if isinstance(dimensions, (str, bytes, Dimension)):
+            dimensions = (dimensions,)
+        dimids = [self._dimension_id(d) for d in dimensions]
+        self._define_mode()
+        ids = (ctypes.c_int * max(len(dimids), 1))(*dimids)
+        varid = _core.check(_core.lib.zvvardef(self._checked_id("zvvardef"), data, code,
+                                               len(dimids), ids), "zvvardef", self.path)
+        return Variable(self, varid)
+
+    def _dimension_id(self, dimension):
+        if isinstance(dimension, Dimension):
+            if dimension._file is not self:
+                raise ValueError("dimension %r belongs to another file" % dimension.name)
+            return dimension.id
+        if isinstance(dimension, (str, bytes)):
+            try:
+                return self.dimensions[dimension]._id
+            except KeyError:
+                _core.fail(_c.ZV_ENONAME, "zvvardef", self.path, "no dimension %r" % dimension)
+        raise TypeError("a dimension is given by name or as a Dimension, not %s"
+                        % type(dimension).__name__)
+
+    # Lifetime
+
+    def sync(self):
+        """A writer: make everything written so far durable.  A reader: see
+        what a writer has committed since the file was opened or synced."""
+        self._data_mode()
+        _core.check(_core.lib.zvsync(self._checked_id("zvsync")), "zvsync", self.path)
+
+    def close(self):
+        """Commit and close; closing a closed file does nothing."""
+        self._finish("zvclose")
+
+    def abort(self):
+        """Close, discarding definitions since the last switch to define
+        mode; a created file whose definitions were never ended is removed."""
+        self._finish("zvabort")
+
+    def _finish(self, routine):
+        if self._id is None:
+            return
+        fid = self._id
+        if getattr(_core.lib, routine)(fid) == -1:
+            status = _core._library.zverr.value
+            # A failed close may leave the file open; keep the id then, so
+            # that the caller can retry or abort.
+            if _core.lib.zvinquire(fid, None, None, None, None) == -1:
+                self._id = None
+            _core.fail(status or _c.ZV_EIO, routine, self.path)
+        self._id = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        if getattr(self, "_id", None) is not None:
+            self.close()
+
+    def __repr__(self):
+        if self.closed:
+            return "<zarvo.File %r (closed)>" % self.path
+        return "<zarvo.File %r mode %r, %s format, %d dimensions, %d variables>" % (
+            self.path, self.mode, self.format, len(self.dimensions), len(self.variables))
+
+
+class _Catalogue(Mapping):
+    """The file's dimensions or variables by name, in order of definition."""
+
+    def __init__(self, file, kind):
+        self._file = file
+        self._kind = kind
+        self._make = Dimension if kind == "dimension" else Variable
+        self._lookup = _core.lib.zvdimid if kind == "dimension" else _core.lib.zvvarid
+
+    def __getitem__(self, name):
+        try:
+            data = _core.encode_name(name)
+        except (TypeError, ValueError):
+            raise KeyError(name) from None
+        routine = "zv%sid" % self._kind[:3]
+        object_id = self._lookup(self._file._checked_id(routine), data)
+        if object_id == -1:
+            status = _core._library.zverr.value
+            if status in (_c.ZV_ENONAME, _c.ZV_EBADNAME):
+                raise KeyError(name)
+            _core.fail(status, routine, self._file.path)
+        return self._make(self._file, object_id)
+
+    def __len__(self):
+        counts = self._file._inquire()
+        return counts[0] if self._kind == "dimension" else counts[1]
+
+    def __iter__(self):
+        return iter([self._make(self._file, i).name for i in range(len(self))])
+
+    def __repr__(self):
+        if self._file.closed:
+            return "<zarvo %ss of a closed file>" % self._kind
+        return "{%s}" % ", ".join("%r: %r" % (k, v) for k, v in self.items())

@@ -1,0 +1,184 @@
+"""A variable of an open file: numpy arrays in, numpy arrays out.
+
+    v[...]             the whole variable
+    v[2:5, :, 7]       integers, slices with any step, negative indexes
+    v.get(key, out=a)  read into an existing C-contiguous array of v.dtype
+    v[key] = values    write (numpy safe casting, broadcasting as numpy does)
+    v.append(records)  add records at the end of the record dimension
+
+A read allocates its result and has the core fill that array's own buffer in
+one call, with no copy.  Steps other than 1 are applied to the covering slab
+afterwards; a result with a step larger than 1 in magnitude is copied into
+an array of its own, so that it does not keep the whole slab alive.
+
+Like a Dimension, a Variable holds only its file and its id and asks the core
+for its name, type and shape when they are used.
+"""
+
+import ctypes
+
+import numpy as np
+
+from . import _core
+from . import constants as _c
+from . import indexing
+from .attributes import Attributes
+from .types import DTYPES, TYPE_NAMES, to_variable_values
+
+
+class Variable:
+    __slots__ = ("_file", "_id")
+
+    def __init__(self, file, varid):
+        self._file = file
+        self._id = varid
+
+    def _inquire(self):
+        """(name, type code, dimension ids)."""
+        name = _core.name_buffer()
+        code, ndims = ctypes.c_int(), ctypes.c_int()
+        dimids = (ctypes.c_int * _c.ZV_MAX_VAR_DIMS)()
+        fid = self._file._checked_id("zvvarinq")
+        _core.check(_core.lib.zvvarinq(fid, self._id, name, ctypes.byref(code),
+                                       ctypes.byref(ndims), dimids, None),
+                    "zvvarinq", self._file.path)
+        return _core.decode_name(name), code.value, list(dimids[:ndims.value])
+
+    def _layout(self):
+        """(dtype, shape, whether the first dimension is the record one)."""
+        _, code, dimids = self._inquire()
+        dtype = DTYPES.get(code)
+        if dtype is None:
+            _core.fail(_c.ZV_EBADTYPE, "zvvarinq", self._file.path)
+        dims = [self._file._dimension(d) for d in dimids]
+        record = bool(dims) and dims[0].unlimited
+        return dtype, tuple(d.size for d in dims), record
+
+    id = property(lambda self: self._id)
+    name = property(lambda self: self._inquire()[0])
+    type_name = property(lambda self: TYPE_NAMES[self._inquire()[1]])
+    dtype = property(lambda self: DTYPES[self._inquire()[1]])
+    shape = property(lambda self: self._layout()[1])
+    ndim = property(lambda self: len(self._inquire()[2]))
+    size = property(lambda self: int(np.prod(self.shape, dtype=np.int64)))
+    attrs = property(lambda self: Attributes(self._file, self._id))
+
+    @property
+    def dimensions(self):
+        """The names of the variable's dimensions, in order."""
+        return tuple(self._file._dimension(d).name for d in self._inquire()[2])
+
+    @property
+    def is_record(self):
+        """Whether the variable grows along the record dimension."""
+        return self._layout()[2]
+
+    def __len__(self):
+        shape = self.shape
+        if not shape:
+            raise TypeError("len() of a variable without dimensions")
+        return shape[0]
+
+    def rename(self, new_name):
+        self._file._rename("zvvarrename", self._id, self.name, new_name)
+
+    # Reading
+
+    def __getitem__(self, key):
+        return self.get(key)
+
+    def __array__(self, dtype=None):
+        values = self.get(Ellipsis)
+        return values if dtype is None else values.astype(dtype, copy=False)
+
+    def get(self, key=Ellipsis, out=None):
+        dtype, shape, _ = self._layout()
+        axes, has_ellipsis = indexing.select(key, shape)
+        corner, edges = indexing.covering_slab(axes)
+        post = indexing.post_index(axes, has_ellipsis)
+        if out is not None:
+            return self._get_into(out, axes, corner, edges, dtype)
+        slab = np.empty(edges, dtype=dtype)
+        self._transfer("zvvarget", corner, edges, slab)
+        if post is None:
+            return slab if axes or has_ellipsis else slab[()]
+        result = slab[post]
+        if any(abs(a.step) > 1 and a.length > 1 for a in axes):
+            result = result.copy()
+        return result
+
+    def _get_into(self, out, axes, corner, edges, dtype):
+        if any(a.step != 1 and not a.drop and a.length > 1 for a in axes):
+            raise ValueError("reading into an array needs steps of 1")
+        wanted = tuple(a.length for a in axes if not a.drop)
+        if not isinstance(out, np.ndarray) or out.dtype != dtype or out.shape != wanted:
+            raise ValueError("out must be an ndarray of dtype %s and shape %s" % (dtype, wanted))
+        if not out.flags.c_contiguous or not out.flags.writeable:
+            raise ValueError("out must be C-contiguous and writeable")
+        self._transfer("zvvarget", corner, edges, out)
+        return out
+
+    # Writing
+
+    def __setitem__(self, key, value):
+        dtype, shape, record = self._layout()
+        values = to_variable_values(value, dtype)
+        axes, _ = indexing.select(key, shape, 0 if record else None, values.shape)
+        wanted = tuple(a.length for a in axes if not a.drop)
+        if dtype.kind == "S" and _is_text(value):
+            values = _pad_text(values, wanted)
+        try:
+            values = np.broadcast_to(values, wanted)
+        except ValueError:
+            raise ValueError("cannot write values of shape %s into a selection of shape %s"
+                             % (values.shape, wanted)) from None
+        values = values.reshape([a.length for a in axes])
+        if values.size == 0:
+            return
+        for corner, edges, chunk in indexing.write_slabs(axes, values):
+            self._transfer("zvvarput", corner, edges, np.ascontiguousarray(chunk))
+
+    def append(self, records):
+        """Write `records` (one record, or an array of them along a first
+        axis) after the last record of the file's record dimension."""
+        dtype, shape, record = self._layout()
+        if not record:
+            raise ValueError("%r is not a record variable: append needs the record "
+                             "dimension as its first dimension" % self.name)
+        values = to_variable_values(records, dtype)
+        if dtype.kind == "S" and _is_text(records):
+            values = _pad_text(values, shape[1:])
+        if values.ndim < len(shape):
+            values = np.broadcast_to(values, shape[1:])[np.newaxis]
+        self[shape[0]:shape[0] + values.shape[0]] = values
+
+    def _transfer(self, routine, corner, edges, array):
+        if array.size == 0:
+            return
+        self._file._data_mode()
+        call = getattr(_core.lib, routine)
+        result = call(self._file._checked_id(routine), self._id, _core.long_array(corner),
+                      _core.long_array(edges), array.ctypes.data)
+        _core.check(result, routine, self._file.path)
+
+    def __repr__(self):
+        if self._file.closed:
+            return "<zarvo.Variable of a closed file>"
+        name, code, _ = self._inquire()
+        dims = ", ".join(self.dimensions)
+        return "<zarvo.Variable %r %s (%s) shape %s>" % (name, DTYPES[code], dims, self.shape)
+
+
+def _is_text(value):
+    if isinstance(value, (str, bytes)):
+        return True
+    kind, size = np.asarray(value).dtype.kind, np.asarray(value).dtype.itemsize
+    return kind == "U" or (kind == "S" and size > 1)
+
+
+def _pad_text(values, wanted):
+    """Strings shorter than the selected character axis end in zero bytes."""
+    if not wanted or values.ndim == 0 or values.shape[-1] >= wanted[-1]:
+        return values
+    padding = [(0, 0)] * (values.ndim - 1) + [(0, wanted[-1] - values.shape[-1])]
+    return np.pad(values, padding, constant_values=b"\0")

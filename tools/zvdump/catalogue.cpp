@@ -1,0 +1,169 @@
+// catalogue.cpp - reading a file's outline and the values asked for.
+#include "catalogue.hpp"
+
+#include <map>
+
+namespace zvdump {
+namespace {
+
+std::string name_or_empty(const char* name) { return name ? name : ""; }
+
+AttInfo read_att(ZvAtt* att) {
+  std::unique_ptr<ZvAtt> owned(att);
+  AttInfo info;
+  info.name = name_or_empty(owned->name());
+  info.type = owned->type();
+  info.values.reset(owned->values());
+  return info;
+}
+
+VarInfo read_var(const ZvVar& var) {
+  VarInfo info;
+  info.name = name_or_empty(var.name());
+  info.type = var.type();
+  int ndims = var.num_dims();
+  std::unique_ptr<long[]> edges(var.edges());
+  for (int i = 0; i < ndims; ++i) {
+    const ZvDim* dim = var.get_dim(i);
+    info.dim_names.push_back(dim ? name_or_empty(dim->name()) : "?");
+    info.shape.push_back(edges[i]);
+  }
+  for (int i = 0; i < var.num_atts(); ++i)
+    if (ZvAtt* att = var.get_att(i)) info.atts.push_back(read_att(att));
+  return info;
+}
+
+long element_count(const std::vector<long>& count) {
+  long n = 1;
+  for (long c : count) n *= c;
+  return n;
+}
+
+// One element type's hyperslab read: a buffer of the class that holds T and
+// the typed get that fills it.  An empty block needs no read (and has no
+// array to read into).
+template <class Buffer, class T>
+std::unique_ptr<ZvValues> read_typed(ZvVar& var, std::vector<long>& start,
+                                     std::vector<long>& count, long n) {
+  auto buffer = std::make_unique<Buffer>(n);
+  if (n == 0) return buffer;
+  if (!var.set_cur(start.data()) ||
+      !var.get(static_cast<T*>(buffer->base()), count.data()))
+    return nullptr;
+  return buffer;
+}
+
+std::unique_ptr<ZvValues> read_slab(ZvVar& var, std::vector<long> start,
+                                    std::vector<long> count) {
+  long n = element_count(count);
+  if (count.empty()) {  // a scalar: hand the core real arrays all the same
+    start.push_back(0);
+    count.push_back(1);
+  }
+  switch (var.type()) {
+    case zvTypeByte:
+      return read_typed<ZvValues_zvbyte, zvbyte>(var, start, count, n);
+    case zvTypeChar:
+      return read_typed<ZvValues_char, char>(var, start, count, n);
+    case zvTypeShort:
+      return read_typed<ZvValues_short, short>(var, start, count, n);
+    case zvTypeInt: return read_typed<ZvValues_int, int>(var, start, count, n);
+    case zvTypeFloat:
+      return read_typed<ZvValues_float, float>(var, start, count, n);
+    case zvTypeDouble:
+      return read_typed<ZvValues_double, double>(var, start, count, n);
+    default: return nullptr;
+  }
+}
+
+// The last request per variable, -a filling in the others.
+std::map<std::string, const ValueRequest*> chosen_requests(
+    const FileOutline& outline, const DumpOptions& options,
+    std::string& missing) {
+  std::map<std::string, const ValueRequest*> chosen;
+  for (const ValueRequest& request : options.requests) {
+    bool known = false;
+    for (const VarInfo& var : outline.vars) known |= var.name == request.var;
+    if (!known && missing.empty()) missing = request.var;
+    chosen[request.var] = &request;
+  }
+  if (options.all_values) {
+    static const ValueRequest whole;
+    for (const VarInfo& var : outline.vars)
+      chosen.emplace(var.name, &whole);
+  }
+  return chosen;
+}
+
+}  // namespace
+
+std::string type_name(ZvType type) {
+  switch (type) {
+    case zvTypeByte: return "byte";
+    case zvTypeChar: return "char";
+    case zvTypeShort: return "short";
+    case zvTypeInt: return "int";
+    case zvTypeFloat: return "float";
+    case zvTypeDouble: return "double";
+    default: return "type " + std::to_string(static_cast<int>(type));
+  }
+}
+
+FileOutline read_outline(const ZvFile& file, const std::string& path) {
+  FileOutline outline;
+  outline.path = path;
+  outline.format = file.get_format();
+  for (int i = 0; i < file.num_dims(); ++i) {
+    const ZvDim* dim = file.get_dim(i);
+    if (!dim) continue;
+    outline.dims.push_back(
+        {name_or_empty(dim->name()), dim->size(), dim->is_unlimited() != 0});
+  }
+  for (int i = 0; i < file.num_vars(); ++i)
+    if (const ZvVar* var = file.get_var(i)) outline.vars.push_back(read_var(*var));
+  for (int i = 0; i < file.num_atts(); ++i)
+    if (ZvAtt* att = file.get_att(i)) outline.globals.push_back(read_att(att));
+  return outline;
+}
+
+ReadStatus read_values(const ZvFile& file, const FileOutline& outline,
+                       const DumpOptions& options,
+                       std::vector<ValueBlock>& blocks, std::string& error) {
+  std::string missing;
+  auto chosen = chosen_requests(outline, options, missing);
+  if (!missing.empty()) {
+    error = "no variable named '" + missing + "'";
+    return ReadStatus::usage_error;
+  }
+  for (const VarInfo& info : outline.vars) {
+    auto found = chosen.find(info.name);
+    if (found == chosen.end()) continue;
+    const ValueRequest& request = *found->second;
+    ZvVar* var = file.get_var(info.name.c_str());
+    ValueBlock block;
+    block.var = &info;
+    block.whole = request.whole;
+    std::string why;
+    if (!resolve_slice(request.ranges, info.shape, info.dim_names, block.start,
+                       block.count, why)) {
+      error = "slice of '" + info.name + "': " + why;
+      return ReadStatus::usage_error;
+    }
+    // The whole variable is read as a value buffer in one go; a hyperslab,
+    // or a variable without values yet, goes through the cursor.
+    if (var) {
+      bool through_values = request.whole && element_count(block.count) > 0;
+      block.values = through_values
+                         ? std::unique_ptr<ZvValues>(var->values())
+                         : read_slab(*var, block.start, block.count);
+    }
+    if (!block.values) {
+      error = "cannot read the values of '" + info.name + "'";
+      return ReadStatus::read_error;
+    }
+    blocks.push_back(std::move(block));
+  }
+  return ReadStatus::ok;
+}
+
+}  // namespace zvdump

@@ -1,0 +1,73 @@
+// zvdump - prints what a zarvo file holds: its outline, and values on
+// request, as text or as JSON.
+//
+// Exit status: 0 on success, 1 when the file cannot be opened or its values
+// cannot be read ("zvdump: FILE: message" on standard error), 2 on a usage
+// error (a bad option, a variable the file lacks, a slice outside the
+// variable).
+#include <iostream>
+
+#include "catalogue.hpp"
+#include "json_dump.hpp"
+#include "options.hpp"
+#include "outline_printer.hpp"
+#include "values_printer.hpp"
+#include "zarvo.h"
+#include "zarvo.hpp"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int usage_error(const std::string& message) {
+  std::cerr << "zvdump: " << message << "\n"
+            << "Try 'zvdump --help' for more information.\n";
+  return kExitUsage;
+}
+
+int file_error(const std::string& path, const std::string& message) {
+  std::cerr << "zvdump: " << path << ": " << message << "\n";
+  return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zvdump::DumpOptions options;
+  std::string error;
+  if (!zvdump::parse_options(argc, argv, options, error))
+    return usage_error(error);
+  if (options.help) {
+    zvdump::print_usage(std::cout);
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "zvdump " << ZVDUMP_VERSION << "\n";
+    return 0;
+  }
+
+  ZvFile file(options.path.c_str(), ZvFile::zvOpenWithFormat);
+  if (!file.is_valid())
+    return file_error(options.path, zvstrerror(file.open_status()));
+
+  zvdump::FileOutline outline = zvdump::read_outline(file, options.path);
+  std::vector<zvdump::ValueBlock> blocks;
+  switch (zvdump::read_values(file, outline, options, blocks, error)) {
+    case zvdump::ReadStatus::ok: break;
+    case zvdump::ReadStatus::usage_error:
+      return usage_error(options.path + ": " + error);
+    case zvdump::ReadStatus::read_error:
+      return file_error(options.path, error);
+  }
+
+  if (options.json) {
+    zvdump::write_json(std::cout, outline, blocks);
+  } else {
+    zvdump::print_outline(std::cout, outline);
+    zvdump::print_values(std::cout, blocks);
+  }
+  std::cout.flush();
+  if (!std::cout) return file_error("standard output", "write failed");
+  return 0;
+}

@@ -1,0 +1,44 @@
+// text_escape.hpp - making file texts safe to print.
+//
+// Concept.  Names and char data come from the file, which is outside input:
+// they may hold control characters (terminal escapes among them) or bytes
+// that are not UTF-8.  Valid UTF-8 passes through unchanged; everything
+// else is written as an escape, in C style for the text output and in
+// JSON style for --json, so the output is always printable and, for JSON,
+// always valid.
+//
+// Thread safety: pure functions.
+#ifndef ZVDUMP_TEXT_ESCAPE_HPP
+#define ZVDUMP_TEXT_ESCAPE_HPP
+
+#include <cstddef>
+#include <string>
+
+namespace zvdump {
+
+// The bytes with \" \\ \n \t \r and \xNN escapes, without quotes.
+std::string escaped(const char* bytes, size_t n);
+inline std::string escaped(const std::string& text) {
+  return escaped(text.data(), text.size());
+}
+
+// The bytes up to the last one that is not NUL, escaped, in double quotes:
+// the text as a char buffer renders it, made printable.
+std::string quoted_text(const char* bytes, size_t n);
+
+// The bytes as a JSON string literal, quotes included; a byte that is not
+// part of valid UTF-8 becomes the code point of the same number.
+std::string json_string(const char* bytes, size_t n);
+inline std::string json_string(const std::string& text) {
+  return json_string(text.data(), text.size());
+}
+
+// Length of the bytes up to the last one that is not NUL.
+size_t text_length(const char* bytes, size_t n);
+
+// Columns that a printable UTF-8 text takes: one per code point.
+size_t display_width(const std::string& text);
+
+}  // namespace zvdump
+
+#endif  // ZVDUMP_TEXT_ESCAPE_HPP

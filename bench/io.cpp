@@ -1,0 +1,71 @@
+// io.cpp - POSIX helpers and the zarvo call check.
+#include "io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zarvo.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "trial.hpp"
+
+namespace bench {
+
+void write_fully(int fd, const void* data, size_t bytes, off_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    ssize_t n = pwrite(fd, p, bytes, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(std::string("pwrite: ") + std::strerror(errno));
+    p += n;
+    bytes -= static_cast<size_t>(n);
+    offset += n;
+  }
+}
+
+void read_fully(int fd, void* data, size_t bytes, off_t offset) {
+  char* p = static_cast<char*>(data);
+  while (bytes > 0) {
+    ssize_t n = pread(fd, p, bytes, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(std::string("pread: ") + std::strerror(errno));
+    if (n == 0) fail("pread: unexpected end of file");
+    p += n;
+    bytes -= static_cast<size_t>(n);
+    offset += n;
+  }
+}
+
+int open_or_fail(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) fail("open " + path + ": " + std::strerror(errno));
+  return fd;
+}
+
+void close_or_fail(int fd) {
+  if (close(fd) != 0) fail(std::string("close: ") + std::strerror(errno));
+}
+
+off_t file_size(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0)
+    fail("stat " + path + ": " + std::strerror(errno));
+  return st.st_size;
+}
+
+void remove_file(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT)
+    fail("unlink " + path + ": " + std::strerror(errno));
+}
+
+void zv_check(int rc, const char* what) {
+  if (rc < 0) fail(std::string(what) + ": " + zvstrerror(zverr));
+}
+
+void zv_status_check(int status, const char* what) {
+  if (status != 0) fail(std::string(what) + ": " + zvstrerror(status));
+}
+
+}  // namespace bench

@@ -1,0 +1,23 @@
+// workloads.hpp - the groups of the benchmark, one function per workload.
+// Each takes the folder for its data files (on the filesystem under test)
+// and returns its variants and rows.  See docs/performance.md.
+#ifndef ZARVO_BENCH_WORKLOADS_HPP
+#define ZARVO_BENCH_WORKLOADS_HPP
+
+#include <string>
+
+#include "suite.hpp"
+
+namespace bench {
+
+Group bulk_write_group(const std::string& dir);      // W1
+Group bulk_read_group(const std::string& dir);       // W2
+Group record_append_group(const std::string& dir);   // W3
+Group time_series_group(const std::string& dir);     // W4
+Group metadata_group(const std::string& dir);        // W5
+Group small_slab_group(const std::string& dir);      // W6
+Group interface_group(const std::string& dir);       // W7
+
+}  // namespace bench
+
+#endif

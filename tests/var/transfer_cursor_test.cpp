@@ -97,7 +97,7 @@ TEST_F(CursorTest, TheRecordDimensionTakesPositionsAtAndBeyondItsEnd) {
   const struct {
     long record, column;
     unsigned int result;
-  } cases[] = {{0, 0, 1}, {1, 3, 1}, {6, 2, 1}, {0, 4, 0}, {-1, 0, 1}};
+  } cases[] = {{0, 0, 1}, {1, 3, 1}, {6, 2, 1}, {0, 10, 0}, {-1, 0, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(series->set_cur(c.record, c.column), c.result) << c.record;
     long array[] = {c.record, c.column};

@@ -30,6 +30,14 @@ char* text_att(ZvVar* var, const char* name) {
   return text;
 }
 
+// The value of the coordinate variable named after a dimension at index n,
+// or n itself when the file has no such variable.
+double coordinate(ZvFile& file, ZvDim* dim, long n) {
+  ZvVar* coord = file.get_var(dim->name());
+  return coord != nullptr && coord->num_dims() == 1 ? coord->as_double(n)
+                                                    : static_cast<double>(n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,8 +65,10 @@ int main(int argc, char** argv) {
     return fail("cannot read the series");
 
   char* units = text_att(var, "units");
-  std::printf("%s at (%s %ld, %s %ld), %ld records, in %s:\n", name,
-              var->get_dim(1)->name(), i, var->get_dim(2)->name(), j,
+  ZvDim* lat = var->get_dim(1);
+  ZvDim* lon = var->get_dim(2);
+  std::printf("%s at %s %g, %s %g: %ld records in %s\n", name, lat->name(),
+              coordinate(file, lat, i), lon->name(), coordinate(file, lon, j),
               records, units);
   for (long r = 0; r < records; ++r)
     std::printf("  %s %ld: %g\n", time->name(), r, series[r]);

@@ -82,7 +82,10 @@ class Attributes(MutableMapping):
 
     def _inquire(self, name):
         """(type, count) of an attribute, or None when it does not exist."""
-        data = _core.encode_name(name, "zvattinq", self._file.path)
+        try:
+            data = _core.encode_name(name, "zvattinq", self._file.path)
+        except (TypeError, ValueError):
+            return None, None  # no attribute can have such a name
         kind, count = ctypes.c_int(), ctypes.c_int()
         fid = self._file._checked_id("zvattinq")
         if _core.lib.zvattinq(fid, self._varid, data, ctypes.byref(kind),
@@ -159,10 +162,7 @@ class Attributes(MutableMapping):
         return iter(names)
 
     def __contains__(self, name):
-        try:
-            return self._inquire(name)[1] is not None
-        except TypeError:
-            return False
+        return self._inquire(name)[1] is not None
 
     def __repr__(self):
         if self._file.closed:

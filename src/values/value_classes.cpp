@@ -1,7 +1,8 @@
 // value_classes.cpp - the eight concrete buffer classes.  Each is a thin
 // named face of ZvValuesOf<T>: all behaviour lives in the template, and the
 // members below are generated from the same class table as their
-// declarations.
+// declarations.  Thread rules are the template's: one buffer, one thread
+// at a time.
 #include <zarvo.hpp>
 
 #define ZV_DEFINE_VALUES_CLASS(NAME, T)                          \

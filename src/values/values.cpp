@@ -1,5 +1,8 @@
 // values.cpp - the abstract base of the buffer family and its stream
 // insertion.  The base holds only the type tag and the element count.
+//
+// Buffers share nothing with one another and the family keeps no static
+// data: each buffer may be used from any thread, one thread at a time.
 #include <ostream>
 
 #include <zarvo.hpp>

@@ -6,10 +6,12 @@ looked for, in this order:
 
 1. the path in the environment variable ZARVO_LIBRARY;
 2. next to the package (zarvo/libzarvo.so), for a self-contained copy;
-3. the prefix's library folder, when the package is installed as
+3. the path recorded at installation in zarvo/_location.py (LIBRARY = ...),
+   when the install wrote one;
+4. the prefix's library folder, when the package is installed as
    PREFIX/LIBDIR/python3/dist-packages/zarvo beside PREFIX/LIBDIR/libzarvo.so;
-4. the dynamic linker's own search (LD_LIBRARY_PATH, ld.so.cache);
-5. the build folder of a source checkout (python/../build/zarvo), so that the
+5. the dynamic linker's own search (LD_LIBRARY_PATH, ld.so.cache);
+6. the build folder of a source checkout (python/../build/zarvo), so that the
    package runs from the repository without installing.
 
 Calls through ctypes.CDLL release the interpreter lock while the core works.
@@ -69,10 +71,16 @@ def _candidates():
         yield env
         return
     here = os.path.dirname(os.path.abspath(__file__))
+    for name in _NAMES:
+        yield os.path.join(here, name)
+    try:
+        from ._location import LIBRARY
+        yield LIBRARY
+    except ImportError:
+        pass
     prefix_libdir = os.path.normpath(os.path.join(here, "..", "..", ".."))
-    for folder in (here, prefix_libdir):
-        for name in _NAMES:
-            yield os.path.join(folder, name)
+    for name in _NAMES:
+        yield os.path.join(prefix_libdir, name)
     for name in _NAMES:
         yield name  # the dynamic linker's search
     checkout_build = os.path.normpath(os.path.join(here, "..", "..", "build", "zarvo"))

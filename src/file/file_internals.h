@@ -1,0 +1,66 @@
+// file_internals.h - what the file's members share: the counts asked of the
+// core, the slot tables and the objects displaced from them.
+//
+// The file owns every dimension and variable object it ever made: those in
+// its tables, the global holder, and those displaced from a slot (a refused
+// definition replaced by the next one, an invalid object replaced by sync),
+// which a caller may still hold.  close releases each exactly once.
+//
+// Not thread-safe: a file and its objects belong to one thread at a time.
+#ifndef ZARVO_SRC_FILE_FILE_INTERNALS_H
+#define ZARVO_SRC_FILE_FILE_INTERNALS_H
+
+#include <zarvo.h>
+
+#include <vector>
+
+#include "zarvo.hpp"
+
+struct ZvFileInternals {
+  static constexpr int kDimSlots = ZV_MAX_DIMS;
+  static constexpr int kVarSlots = ZV_MAX_VARS;
+
+  enum Count { kDims, kVars, kAtts };
+
+  // The count the core reports now (zvinquire asked for that one alone,
+  // result untested, preset 0); 0 when the file is not open.
+  static int count(const ZvFile& file, Count which);
+
+  // The count, limited to the table's capacity, for loops over the slots.
+  static int slots_in_use(const ZvFile& file, Count which);
+
+  // Puts an object into a slot.  The previous occupant, and an object whose
+  // slot lies beyond the table's end, are kept aside until close.
+  static void store(ZvFile& file, int slot, ZvDim* dim);
+  static void store(ZvFile& file, int slot, ZvVar* var);
+
+  // New objects, made through the constructors reserved to the file.
+  static ZvDim* make_dim(ZvFile& file, int id);
+  static ZvDim* define_dim(ZvFile& file, const char* name, long size);
+  static ZvVar* make_var(ZvFile& file, int id);
+
+  // Makes the tables, one object per id the core reports, and the global
+  // holder.
+  static void populate(ZvFile& file);
+
+  // Deletes every object the file owns, dimensions before variables (each
+  // table first below the given count, in id order, then the slots above
+  // it), then the tables, the global holder and the displaced objects.
+  // Makes no core call.
+  static void release_objects(ZvFile& file, int live_dims, int live_vars);
+
+ private:
+  // Members, so that they share the file's friendship with ZvDim and ZvVar,
+  // whose constructors and destructors are reserved to it.
+  template <class Object>
+  static void keep_aside(std::vector<Object*>& aside, Object* object);
+  template <class Object>
+  static void store_in(Object** table, int capacity, std::vector<Object*>& aside, int slot,
+                       Object* object);
+  template <class Object>
+  static void delete_table(Object**& table, int capacity, int live);
+  template <class Object>
+  static void delete_all(std::vector<Object*>& objects);
+};
+
+#endif  // ZARVO_SRC_FILE_FILE_INTERNALS_H

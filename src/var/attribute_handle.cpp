@@ -1,0 +1,80 @@
+// attribute_handle.cpp - ZvAtt: a handle on one attribute, addressed by
+// (file, variable, name) at every call; type, length and values are never
+// cached.
+#include <zarvo.h>
+
+#include <memory>
+
+#include "file/owned_name.h"
+#include "var/variable_internals.h"
+#include "zarvo.hpp"
+
+namespace {
+
+int variable_id(const ZvVar* var) { return var ? var->id() : -1; }
+
+// Through a refused definition's variable (id -1 but not the global holder)
+// no call may reach the core, which would read the id as the file's.
+bool unreachable(const ZvVar* var) {
+  return var == nullptr || ZvVarInternals::refused(*var);
+}
+
+}  // namespace
+
+ZvAtt::ZvAtt(ZvFile* file, ZvVar* var, const char* name)
+    : ZvTypedComponent(file), owner_var(var), att_name(zv_names::copy(name)) {}
+
+ZvAtt::~ZvAtt() { delete[] att_name; }
+
+const char* ZvAtt::name() const { return att_name; }
+
+ZvType ZvAtt::type() const {
+  if (unreachable(owner_var)) return zvTypeNone;
+  int code = zvTypeNone;
+  if (zvattinq(owner->id(), variable_id(owner_var), att_name, &code, nullptr) == -1)
+    return zvTypeNone;
+  return static_cast<ZvType>(code);
+}
+
+long ZvAtt::num_vals() const {
+  if (unreachable(owner_var)) return 0;
+  int length = 0;
+  if (zvattinq(owner->id(), variable_id(owner_var), att_name, nullptr, &length) == -1) return 0;
+  return length;
+}
+
+unsigned int ZvAtt::is_valid() const {
+  if (owner == nullptr || owner->id() == -1) return 0;
+  if (unreachable(owner_var)) return 0;
+  // A global attribute's holder is itself never valid as a variable.
+  if (owner_var->id() != -1 && !owner_var->is_valid()) return 0;
+  if (zvattinq(owner->id(), owner_var->id(), att_name, nullptr, nullptr) == -1) return 0;
+  return 1;
+}
+
+// No validity test first: a missing attribute shows as no type (no buffer)
+// or as a refused read.
+ZvValues* ZvAtt::values() const {
+  if (unreachable(owner_var)) return nullptr;
+  std::unique_ptr<ZvValues> buffer(make_buffer(0));
+  if (!buffer) return nullptr;
+  if (zvattget(owner->id(), owner_var->id(), att_name, buffer->base()) == -1) return nullptr;
+  return buffer.release();
+}
+
+unsigned int ZvAtt::rename(const char* newname) {
+  if (unreachable(owner_var)) return 0;
+  // A name no longer than the current one is accepted in data mode too.
+  if (zv_names::lengthens(att_name, newname) && !owner->define_mode()) return 0;
+  if (zvattrename(owner->id(), owner_var->id(), att_name, newname) == -1) return 0;
+  char* copy = zv_names::copy(newname);
+  delete[] att_name;
+  att_name = copy;
+  return 1;
+}
+
+unsigned int ZvAtt::remove() {
+  if (unreachable(owner_var)) return 0;
+  if (!owner->define_mode()) return 0;
+  return zvattdel(owner->id(), owner_var->id(), att_name) == -1 ? 0 : 1;
+}

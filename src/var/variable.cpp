@@ -1,0 +1,86 @@
+// variable.cpp - ZvVar: identity, construction and the cursor arrays.
+//
+// Only the name is held; type, shape and counts are asked of the core at
+// every call (variable_shape.cpp).
+#include <zarvo.h>
+
+#include <algorithm>
+
+#include "file/owned_name.h"
+#include "var/variable_internals.h"
+#include "zarvo.hpp"
+
+ZvVar::ZvVar(ZvFile* file, int id)
+    : ZvTypedComponent(file),
+      var_id(id),
+      corner(nullptr),
+      var_name(nullptr),
+      rec_index(nullptr),
+      global_holder(false) {
+  if (owner != nullptr) {
+    char buffer[zv_names::kBufferSize] = "";
+    if (zvvarinq(owner->file_id, var_id, buffer, nullptr, nullptr, nullptr, nullptr) != -1)
+      var_name = zv_names::copy(buffer);
+  }
+  try {
+    alloc_cursors();
+  } catch (...) {
+    delete[] var_name;
+    throw;
+  }
+}
+
+ZvVar::~ZvVar() {
+  delete[] corner;
+  delete[] rec_index;
+  delete[] var_name;
+}
+
+// Both cursors start at 0 in every entry.  On failure neither pointer has
+// changed.
+void ZvVar::alloc_cursors() {
+  long* new_corner = new long[ZV_MAX_VAR_DIMS]();
+  long* new_rec_index = nullptr;
+  try {
+    new_rec_index = new long[ZV_MAX_VAR_DIMS]();
+  } catch (...) {
+    delete[] new_corner;
+    throw;
+  }
+  corner = new_corner;
+  rec_index = new_rec_index;
+}
+
+const char* ZvVar::name() const { return var_name; }
+
+int ZvVar::id() const { return var_id; }
+
+unsigned int ZvVar::is_valid() const {
+  return owner != nullptr && owner->file_id != -1 && var_id != -1 ? 1 : 0;
+}
+
+unsigned int ZvVar::sync() {
+  delete[] var_name;
+  var_name = nullptr;
+  delete[] corner;
+  corner = nullptr;
+  delete[] rec_index;
+  rec_index = nullptr;
+  char buffer[zv_names::kBufferSize] = "";
+  const bool known =
+      owner != nullptr &&
+      zvvarinq(owner->file_id, var_id, buffer, nullptr, nullptr, nullptr, nullptr) != -1;
+  if (known) var_name = zv_names::copy(buffer);
+  alloc_cursors();
+  return known ? 1 : 0;
+}
+
+bool ZvVarInternals::dimensions(const ZvVar& var, int* count, int* ids) {
+  *count = 0;
+  if (zvvarinq(file_id(var), var.var_id, nullptr, nullptr, count, ids, nullptr) == -1) {
+    *count = 0;
+    return false;
+  }
+  *count = std::clamp(*count, 0, ZV_MAX_VAR_DIMS);
+  return true;
+}

@@ -156,6 +156,9 @@ class ZvValuesOf : public ZvValues {
   explicit ZvValuesOf(long n);
   ZvValuesOf(long n, const T* src);
   ZvValuesOf(const ZvValuesOf& other);
+  // Only the concrete classes assign (deeply); a copy of the pointer here
+  // would release the array twice.
+  ZvValuesOf& operator=(const ZvValuesOf&) = delete;
   ~ZvValuesOf() override;
   void assign(const ZvValuesOf& other);
   int holds_fill() const;

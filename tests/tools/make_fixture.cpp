@@ -27,6 +27,8 @@ bool write_attributes(ZvFile& file) {
   const double scales[] = {0.5, 0.25};
   const zvbyte flags[] = {0, 200, 255};
   const short levels[] = {-32768, 0, 32767};
+  double weights[16];  // long enough to wrap
+  for (int i = 0; i < 16; ++i) weights[i] = (i + 1) / 7.0;
   return check(file.add_att("title", "zvdump test fixture") &&
                    file.add_att("history",
                                 "made by make_fixture\n\"quoted\"\tand "
@@ -36,7 +38,8 @@ bool write_attributes(ZvFile& file) {
                    file.add_att("scale_factors", 2, scales) &&
                    file.add_att("flags", 3, flags) &&
                    file.add_att("levels", 3, levels) &&
-                   file.add_att("letter", 'z'),
+                   file.add_att("letter", 'z') &&
+                   file.add_att("weights", 16, weights),
                "global attributes");
 }
 

@@ -71,7 +71,7 @@ void print_dims(std::ostream& os, const FileOutline& outline) {
     std::string length = std::to_string(dim.length);
     os << "  " << padded(escaped(dim.name), name_width) << "  "
        << std::string(length_width - std::min(length_width, length.size()), ' ')
-       << length << (dim.is_record ? "  record dimension, grows" : "") << '\n';
+       << length << (dim.is_record ? "  record dimension (current length)" : "") << '\n';
   }
 }
 

@@ -21,7 +21,7 @@ class FileLifecycleTest : public TempDirTest {
     ZvFile f(path.c_str(), ZvFile::zvCreateWithFormat);
     ZvVar* v = f.add_var("v", zvTypeInt, f.add_dim("x", 2));
     const int values[] = {1, 2};
-    EXPECT_EQ(v->put(values, 2), 1u);
+    EXPECT_TRUE(v && v->put(values, 2));
     return path;
   }
 };
@@ -60,6 +60,7 @@ TEST_F(FileLifecycleTest, AbortAfterCreateRemovesTheFile) {
   {
     ZvFile f(path.c_str(), ZvFile::zvCreateWithFormat);
     ZvDim* x = f.add_dim("x", 4);
+    ASSERT_NE(x, nullptr);
     f.add_var("v", zvTypeDouble, x);
     ASSERT_TRUE(file_exists(path));
     EXPECT_EQ(f.abort(), 1u);
@@ -80,6 +81,7 @@ TEST_F(FileLifecycleTest, AbortAfterRedefinitionBringsBackTheOldSchema) {
   const std::string path = write_small("f.zv");
   {
     ZvFile f(path.c_str(), ZvFile::zvOpenMode1);
+    ASSERT_NE(f.get_var("v"), nullptr);
     ZvDim* y = f.add_dim("y", 3);
     f.add_var("w", zvTypeShort, y);
     f.get_var("v")->rename("renamed_longer");
@@ -111,6 +113,7 @@ TEST_F(FileLifecycleTest, SyncInDefineModeEndsDefinitionsFirst) {
 TEST_F(FileLifecycleTest, FailedSyncTouchesNoObject) {
   ZvFile f(file("f.zv").c_str(), ZvFile::zvCreateWithFormat);
   ZvDim* x = f.add_dim("x", 1);
+  ASSERT_NE(x, nullptr);
   core_spy::reset();
   core_spy::fail("zvendef");
   EXPECT_EQ(f.sync(), 0u);
@@ -130,10 +133,12 @@ TEST_F(FileLifecycleTest, SyncReplacesInvalidObjectsAndKeepsTheOldOnesAlive) {
   ZvFile f(file("f.zv").c_str(), ZvFile::zvCreateWithFormat);
   core_spy::fail("zvdimdef");
   ZvDim* refused_dim = f.add_dim("x", 2);
+  ASSERT_NE(refused_dim, nullptr);
   ASSERT_EQ(refused_dim->id(), -1);
   ASSERT_EQ(zvdimdef(f.id(), "x", 2), 0);
   core_spy::fail("zvvardef");
   ZvVar* refused_var = f.add_var("v", zvTypeInt);
+  ASSERT_NE(refused_var, nullptr);
   ASSERT_EQ(refused_var->id(), -1);
   ASSERT_EQ(zvvardef(f.id(), "v", ZV_INT, 0, nullptr), 0);
   EXPECT_EQ(f.get_dim(0), refused_dim);

@@ -9,8 +9,8 @@ int main(int argc, char** argv) {
     ZvFile out(path, ZvFile::zvCreateWithFormat);     // starts in define mode
     ZvVar* v = out.add_var("v", zvTypeInt, out.add_dim("n", 3));
     const int values[] = {1, 2, 3};
-    v->add_att("units", "apples");
-    if (!v->put(values, 3)) return 1;                 // now in data mode
+    if (!v || !v->add_att("units", "apples") || !v->put(values, 3))
+      return 1;                                       // put: now data mode
   }                                                   // closed here
   ZvFile in(path);                                    // read-only
   ZvValues* all = in.get_var("v") ? in.get_var("v")->values() : nullptr;

@@ -1,23 +1,85 @@
-// format_probe.h - the little the tests need to know of the byte format
-// (docs/format.md) to damage a file on purpose: where the header slots lie
-// and where the format version is kept.
+// format_probe.h - the little of the byte format (docs/format.md) that the
+// tests need to damage a file on purpose, written from that page and not
+// from the library's code: the prologue (magic, version, format code, slot
+// size, its CRC-32C), the two header slots (magic, CRC-32C of the rest,
+// length, generation) and a way to recompute the check values after an edit,
+// so that an edited header reaches the decoder's own checks.
 #ifndef ZARVO_TESTS_FORMAT_PROBE_H
 #define ZARVO_TESTS_FORMAT_PROBE_H
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zvtest {
 
-// Flips one byte inside each header slot's checksummed area.
-inline void DamageBothHeaderSlots(std::vector<unsigned char>& bytes) {
-  for (size_t at : {size_t{100}, size_t{2148}})
-    if (at < bytes.size()) bytes[at] ^= 0x5a;
+constexpr size_t kPrologueBytes = 4096;
+constexpr size_t kSlotPreamble = 24;
+
+inline uint32_t Crc32c(const unsigned char* data, size_t n) {
+  static uint32_t table[256];
+  static bool ready = false;
+  if (!ready) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+      table[i] = c;
+    }
+    ready = true;
+  }
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
 }
 
-// Raises the format version past the newest this library reads.
-inline void MakeVersionNewer(std::vector<unsigned char>& bytes) {
-  if (bytes.size() > 8) bytes[8] = 0x7f;
+inline uint64_t GetLE(const std::vector<unsigned char>& b, size_t at, int width) {
+  uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i)
+    v = (v << 8) | (at + static_cast<size_t>(i) < b.size() ? b[at + static_cast<size_t>(i)] : 0);
+  return v;
+}
+
+inline void PutLE(std::vector<unsigned char>& b, size_t at, uint64_t v, int width) {
+  for (int i = 0; i < width && at + static_cast<size_t>(i) < b.size(); ++i)
+    b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+inline uint64_t SlotSize(const std::vector<unsigned char>& b) { return GetLE(b, 16, 8); }
+
+// [begin, end) of every slot that holds a header, its preamble included.
+inline std::vector<std::pair<size_t, size_t>> HeaderSlots(const std::vector<unsigned char>& b) {
+  std::vector<std::pair<size_t, size_t>> out;
+  uint64_t slot = SlotSize(b);
+  if (slot < kSlotPreamble || slot > (uint64_t{1} << 30)) return out;
+  for (int i = 0; i < 2; ++i) {
+    size_t begin = kPrologueBytes + static_cast<size_t>(i) * static_cast<size_t>(slot);
+    if (begin + kSlotPreamble > b.size() || GetLE(b, begin, 4) != 0x53485A56u) continue;
+    uint64_t length = GetLE(b, begin + 8, 8);
+    if (length < kSlotPreamble || length > slot || begin + length > b.size()) continue;
+    out.push_back({begin, begin + static_cast<size_t>(length)});
+  }
+  return out;
+}
+
+// Recomputes the prologue's check value and that of every header slot.
+inline void Reseal(std::vector<unsigned char>& b) {
+  if (b.size() >= 28) PutLE(b, 24, Crc32c(b.data(), 24), 4);
+  for (auto slot : HeaderSlots(b))
+    PutLE(b, slot.first + 4, Crc32c(&b[slot.first + 8], slot.second - slot.first - 8), 4);
+}
+
+// Flips one byte after the preamble of each header slot (the check values
+// then fail).
+inline void DamageBothHeaderSlots(std::vector<unsigned char>& b) {
+  for (auto slot : HeaderSlots(b)) b[slot.first + kSlotPreamble] ^= 0x5a;
+}
+
+// Raises the format version past the newest this library reads, with a
+// correct check value.
+inline void MakeVersionNewer(std::vector<unsigned char>& b) {
+  PutLE(b, 8, GetLE(b, 8, 4) + 1, 4);
+  Reseal(b);
 }
 
 }  // namespace zvtest

@@ -1,0 +1,76 @@
+// Writes the fuzzer's seed corpus: small valid files of both formats, each
+// showing a different part of the format (an empty schema, every type of
+// attribute, fixed and record variables, a scalar, a variable using one
+// dimension twice, many records, a redefined file).
+//
+// Usage: zarvo_fuzz_seeds DIRECTORY
+#include <zarvo.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Seed(const std::string& path, int flags, int kind) {
+  int id = -1;
+  if (zv__create(path.c_str(), flags, 0, nullptr, &id) != 0) return false;
+  if (kind == 0) return zvclose(id) == 0;  // an empty schema
+  int t = zvdimdef(id, "time", ZV_UNLIMITED);
+  int x = zvdimdef(id, "x", 3);
+  signed char bytes[4] = {1, -2, 3, -4};
+  double d[2] = {0.5, -1e300};
+  zvattput(id, -1, "title", ZV_CHAR, 5, "seeds");
+  zvattput(id, -1, "b", ZV_BYTE, 4, bytes);
+  zvattput(id, -1, "d", ZV_DOUBLE, 2, d);
+  zvattput(id, -1, "empty", ZV_INT, 0, bytes);
+  int fixed_dims[2] = {x, x}, rec_dims[2] = {t, x};
+  for (int type = ZV_BYTE; type <= ZV_DOUBLE; ++type) {
+    std::string n = std::to_string(type);
+    if (kind == 1 || type % 2 == 0) zvvardef(id, ("f" + n).c_str(), type, 2, fixed_dims);
+    int v = zvvardef(id, ("r" + n).c_str(), type, 2, rec_dims);
+    zvattput(id, v, "units", ZV_CHAR, 1, "m");
+  }
+  zvvardef(id, "scalar", ZV_SHORT, 0, nullptr);
+  if (zvendef(id) == -1) return false;
+  std::vector<double> values(64, 2.5);
+  int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
+  zvinquire(id, &ndims, &nvars, &ngatts, &recdim);
+  long records = kind == 2 ? 20 : 2;
+  for (int v = 0; v < nvars; ++v) {
+    int nd = 0, dims[2] = {-1, -1};
+    zvvarinq(id, v, nullptr, nullptr, &nd, dims, nullptr);
+    long start[2] = {0, 0}, count[2] = {dims[0] == t ? records : 3, 3};
+    if (nd == 2) zvvarput(id, v, start, count, values.data());
+    if (nd == 0) zvvarput(id, v, start, start, values.data());
+  }
+  if (kind == 3) {  // redefined: a second header generation with a new variable
+    if (zvredef(id) == -1) return false;
+    zvvardef(id, "late", ZV_INT, 1, &t);
+    zvattput(id, -1, "history", ZV_CHAR, 9, "redefined");
+    if (zvendef(id) == -1) return false;
+  }
+  return zvclose(id) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  int made = 0;
+  for (int flags : {ZV_CLOBBER, ZV_LARGE})
+    for (int kind = 0; kind < 4; ++kind) {
+      std::string path = std::string(argv[1]) + "/seed-" + (flags ? "large-" : "compact-") +
+                         std::to_string(kind) + ".zv";
+      if (!Seed(path, flags, kind)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), zvstrerror(zverr));
+        return 1;
+      }
+      ++made;
+    }
+  std::printf("%d seed files in %s\n", made, argv[1]);
+  return 0;
+}

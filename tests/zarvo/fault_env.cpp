@@ -1,0 +1,266 @@
+// The fault-injecting environment: counts, fails and cuts the power.  Each
+// file opened through it gets a raw descriptor of its own (which takes no
+// lock and so disturbs none), used to snapshot the file's durable content
+// before its first unsynced change and to put that content back at a cut.
+#include "fault_env.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zvtest {
+
+using zarvo::internal::EnvFile;
+using zarvo::internal::FileIdentity;
+using zarvo::internal::OpenMode;
+using zarvo::internal::PosixEnv;
+
+namespace {
+
+class FaultFile : public EnvFile {
+ public:
+  FaultFile(FaultEnv* env, std::unique_ptr<EnvFile> real, std::shared_ptr<FaultEnv::Shadow> shadow,
+            std::string path)
+      : env_(env), real_(std::move(real)), shadow_(std::move(shadow)), path_(std::move(path)) {}
+
+  int Read(uint64_t offset, void* data, size_t n, size_t* got) override {
+    if (int e = env_->Enter("read", path_)) return e;
+    return real_->Read(offset, data, n, got);
+  }
+  int Write(uint64_t offset, const void* data, size_t n) override {
+    if (int e = env_->Enter("write", path_)) return e;
+    env_->BeforeChange(shadow_.get());
+    return real_->Write(offset, data, n);
+  }
+  int Sync() override {
+    if (int e = env_->Enter("sync", path_)) return e;
+    int e = real_->Sync();
+    if (e == 0) env_->Synced(shadow_.get());
+    return e;
+  }
+  int Size(uint64_t* size) override {
+    if (int e = env_->Enter("size", path_)) return e;
+    return real_->Size(size);
+  }
+  int Truncate(uint64_t size) override {
+    if (int e = env_->Enter("truncate", path_)) return e;
+    env_->BeforeChange(shadow_.get());
+    return real_->Truncate(size);
+  }
+  int LockExclusive() override {
+    if (int e = env_->Enter("lock", path_)) return e;
+    return real_->LockExclusive();
+  }
+  int Identity(FileIdentity* identity) override {
+    if (int e = env_->Enter("identity", path_)) return e;
+    return real_->Identity(identity);
+  }
+
+ private:
+  FaultEnv* env_;
+  std::unique_ptr<EnvFile> real_;
+  std::shared_ptr<FaultEnv::Shadow> shadow_;
+  std::string path_;
+};
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+FaultEnv::FaultEnv(Mode mode, long fault_at, int error)
+    : mode_(mode), fault_at_(fault_at), error_(error) {}
+
+FaultEnv::~FaultEnv() {
+  for (auto& change : pending_)
+    if (!change.backup.empty()) ::unlink(change.backup.c_str());
+  ReleaseDescriptors();
+}
+
+long FaultEnv::operations() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return ops_;
+}
+
+bool FaultEnv::power_is_cut() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return cut_;
+}
+
+void FaultEnv::ReleaseDescriptors() {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto& entry : shadows_) {
+    if (entry.second->raw_fd >= 0) ::close(entry.second->raw_fd);
+    entry.second->raw_fd = -1;
+  }
+  shadows_.clear();
+}
+
+std::string FaultEnv::OperationName(long number) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (number < 1 || number > static_cast<long>(names_.size())) return "?";
+  return names_[static_cast<size_t>(number - 1)];
+}
+
+int FaultEnv::Enter(const char* what, const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (cut_) return EIO;
+  ++ops_;
+  names_.push_back(std::string(what) + " " + path.substr(path.rfind('/') + 1));
+  if (ops_ != fault_at_ || mode_ == Mode::kCount) return 0;
+  if (mode_ == Mode::kFail) return error_;
+  CutPower();
+  return EIO;
+}
+
+void FaultEnv::BeforeChange(Shadow* shadow) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (shadow->dirty) return;
+  shadow->dirty = true;
+  shadow->durable.clear();
+  struct stat st;
+  if (::fstat(shadow->raw_fd, &st) != 0) return;
+  shadow->durable.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < shadow->durable.size()) {
+    ssize_t n = ::pread(shadow->raw_fd, shadow->durable.data() + done,
+                        shadow->durable.size() - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  shadow->durable.resize(done);
+}
+
+void FaultEnv::Synced(Shadow* shadow) {
+  std::lock_guard<std::mutex> lock(mu_);
+  shadow->dirty = false;
+  shadow->durable.clear();
+}
+
+// Called with mu_ held.
+void FaultEnv::CutPower() {
+  cut_ = true;
+  for (auto& entry : shadows_) {
+    Shadow& s = *entry.second;
+    if (!s.dirty) continue;
+    if (::ftruncate(s.raw_fd, 0) != 0) continue;
+    size_t done = 0;
+    while (done < s.durable.size()) {
+      ssize_t n = ::pwrite(s.raw_fd, s.durable.data() + done, s.durable.size() - done,
+                           static_cast<off_t>(done));
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+    switch (it->kind) {
+      case DirectoryChange::kCreated: ::unlink(it->path.c_str()); break;
+      case DirectoryChange::kRenamed:
+        ::rename(it->path.c_str(), it->from.c_str());
+        if (!it->backup.empty()) ::rename(it->backup.c_str(), it->path.c_str());
+        break;
+      case DirectoryChange::kRemoved: ::rename(it->backup.c_str(), it->path.c_str()); break;
+    }
+  }
+  pending_.clear();
+}
+
+std::shared_ptr<FaultEnv::Shadow> FaultEnv::ShadowOf(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return std::make_shared<Shadow>();
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  auto key = std::make_pair(static_cast<unsigned long>(st.st_dev),
+                            static_cast<unsigned long>(st.st_ino));
+  auto found = shadows_.find(key);
+  if (found != shadows_.end()) {
+    ::close(fd);
+    return found->second;
+  }
+  auto shadow = std::make_shared<Shadow>();
+  shadow->raw_fd = fd;
+  shadows_[key] = shadow;
+  return shadow;
+}
+
+std::string FaultEnv::BackupOf(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  return path + ".power-backup-" + std::to_string(++backups_);
+}
+
+int FaultEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) {
+  if (int e = Enter("open", path)) return e;
+  struct stat st;
+  bool existed = ::stat(path.c_str(), &st) == 0;
+  std::unique_ptr<EnvFile> real;
+  if (int e = PosixEnv()->Open(path, mode, &real)) return e;
+  if (!existed) {
+    std::lock_guard<std::mutex> lock(mu_);
+    pending_.push_back({DirectoryChange::kCreated, path, "", ""});
+  }
+  file->reset(new FaultFile(this, std::move(real), ShadowOf(path), path));
+  return 0;
+}
+
+int FaultEnv::Rename(const std::string& from, const std::string& to) {
+  if (int e = Enter("rename", to)) return e;
+  std::string backup;
+  struct stat st;
+  if (::stat(to.c_str(), &st) == 0) {
+    backup = BackupOf(to);
+    if (::link(to.c_str(), backup.c_str()) != 0) backup.clear();
+  }
+  if (int e = PosixEnv()->Rename(from, to)) {
+    if (!backup.empty()) ::unlink(backup.c_str());
+    return e;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  pending_.push_back({DirectoryChange::kRenamed, to, from, backup});
+  return 0;
+}
+
+int FaultEnv::Remove(const std::string& path) {
+  if (int e = Enter("remove", path)) return e;
+  std::string backup = BackupOf(path);
+  if (::link(path.c_str(), backup.c_str()) != 0) backup.clear();
+  if (int e = PosixEnv()->Remove(path)) {
+    if (!backup.empty()) ::unlink(backup.c_str());
+    return e;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!backup.empty()) pending_.push_back({DirectoryChange::kRemoved, path, "", backup});
+  return 0;
+}
+
+int FaultEnv::SyncDirectory(const std::string& path) {
+  if (int e = Enter("syncdir", path)) return e;
+  if (int e = PosixEnv()->SyncDirectory(path)) return e;
+  std::lock_guard<std::mutex> lock(mu_);
+  std::string dir = DirectoryOf(path);
+  std::vector<DirectoryChange> kept;
+  for (auto& change : pending_) {
+    if (DirectoryOf(change.path) == dir) {
+      if (!change.backup.empty()) ::unlink(change.backup.c_str());
+    } else {
+      kept.push_back(change);
+    }
+  }
+  pending_.swap(kept);
+  return 0;
+}
+
+int FaultEnv::Identity(const std::string& path, FileIdentity* identity) {
+  if (int e = Enter("identity", path)) return e;
+  return PosixEnv()->Identity(path, identity);
+}
+
+}  // namespace zvtest

@@ -1,0 +1,88 @@
+// fault_env.h - an I/O environment for tests that stands in front of the
+// POSIX one and counts every operation (opens, reads, writes, syncs, sizes,
+// truncations, locks, identities, renames, removals, directory syncs).  It
+// can fail the k-th operation with an errno value, or cut the power at the
+// k-th: every write not yet synced is dropped (each file returns to its
+// content at its last successful Sync), every creation, rename and removal
+// not yet made durable by a directory sync is undone, and every operation
+// from then on fails with EIO.
+//
+// Install it with zarvo::internal::SetEnvForTesting; it must outlive every
+// file opened through it.  Thread-safe (one mutex), though the tests drive
+// it from one thread.
+#ifndef ZARVO_TESTS_FAULT_ENV_H
+#define ZARVO_TESTS_FAULT_ENV_H
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "env/env.h"
+
+namespace zvtest {
+
+class FaultEnv : public zarvo::internal::Env {
+ public:
+  enum class Mode { kCount, kFail, kPowerCut };
+
+  // Fails (or cuts the power at) operation number fault_at, counting from 1;
+  // kCount only counts.
+  FaultEnv(Mode mode, long fault_at, int error);
+  ~FaultEnv() override;
+
+  long operations() const;
+  // Closes the descriptors kept for power cuts (call once a trial is over;
+  // the env itself must live on while a file opened through it may).
+  void ReleaseDescriptors();
+  bool power_is_cut() const;
+  // Names of the operations so far ("write /path" ...), for failure messages.
+  std::string OperationName(long number) const;
+
+  int Open(const std::string& path, zarvo::internal::OpenMode mode,
+           std::unique_ptr<zarvo::internal::EnvFile>* file) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
+  int Identity(const std::string& path, zarvo::internal::FileIdentity* identity) override;
+
+  // The content of one file as a power cut would leave it.
+  struct Shadow {
+    int raw_fd = -1;
+    bool dirty = false;                    // changed since its last sync
+    std::vector<unsigned char> durable;    // its content at that sync
+  };
+
+  // Counts one operation; 0 to go ahead, or the errno it fails with.
+  int Enter(const char* what, const std::string& path);
+  void BeforeChange(Shadow* shadow);
+  void Synced(Shadow* shadow);
+
+ private:
+  struct DirectoryChange {
+    enum Kind { kCreated, kRenamed, kRemoved } kind;
+    std::string path;    // created or removed path; rename target
+    std::string from;    // rename source
+    std::string backup;  // hard link keeping a replaced or removed file
+  };
+
+  std::shared_ptr<Shadow> ShadowOf(const std::string& path);
+  std::string BackupOf(const std::string& path);
+  void CutPower();
+
+  mutable std::mutex mu_;
+  Mode mode_;
+  long fault_at_;
+  int error_;
+  long ops_ = 0;
+  bool cut_ = false;
+  int backups_ = 0;
+  std::vector<std::string> names_;
+  std::map<std::pair<unsigned long, unsigned long>, std::shared_ptr<Shadow>> shadows_;
+  std::vector<DirectoryChange> pending_;
+};
+
+}  // namespace zvtest
+
+#endif  // ZARVO_TESTS_FAULT_ENV_H

@@ -1,0 +1,165 @@
+// Fault injection: the scripted workload of fault_workload.h is run once to
+// count its I/O operations n; then, for every k in 1..n, with the k-th
+// operation failing (EIO, then ENOSPC) and with the power cut at the k-th.
+// Each time the call that met the fault must fail with ZV_EIO, every later
+// call must fail cleanly or succeed, and the file, reopened through the
+// POSIX environment, must be in a state the workload allows: the last
+// commit that completed (after a power cut: the last zvsync, or a later
+// commit), every value as it was then or as written after.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_testing.h"
+#include "env/env.h"
+#include "fault_env.h"
+#include "fault_workload.h"
+
+namespace zvtest {
+namespace {
+
+using zarvo::internal::SetEnvForTesting;
+
+// Why the open file id does not hold state s ("" when it does).
+std::string Mismatch(int id, const FaultWorkload& w, const FileState& s, bool durable_only) {
+  int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
+  if (zvinquire(id, &ndims, &nvars, &ngatts, &recdim) == -1) return "inquire failed";
+  if (s.call < 0) return nvars == 0 ? "" : "variables in a file never committed";
+  if (nvars != s.nvars) return std::to_string(nvars) + " variables";
+  long records = -1;
+  if (recdim != 0 || zvdiminq(id, 0, nullptr, &records) == -1) return "no record dimension";
+  if (records < s.records_low || records > s.records_high)
+    return std::to_string(records) + " records";
+  int type, count;
+  bool units = zvattinq(id, kRec, "units", &type, &count) == 0;
+  if (units != s.has_units) return units ? "an attribute too many" : "an attribute lost";
+  int reference = w.ReferenceCall(s, durable_only);
+  auto check = [&](int var, long n, auto* values) -> std::string {
+    long start[2] = {0, 0}, edge[2] = {n, kX};
+    if (var == kFix) edge[0] = kX;
+    if (zvvarget(id, var, start, edge, values) == -1)
+      return "read of variable " + std::to_string(var) + " failed: " + zvstrerror(zverr);
+    long values_in_all = var == kRec ? n * kX : var == kFix ? kX : n;
+    for (long i = 0; i < values_in_all; ++i) {
+      double v = static_cast<double>(values[i]);
+      if (!w.ValueAllowed({var, i}, v, reference, durable_only))
+        return "variable " + std::to_string(var) + " value " + std::to_string(i) + " is " +
+               std::to_string(v);
+    }
+    return "";
+  };
+  std::vector<int> fix(kX);
+  std::vector<double> rec(static_cast<size_t>(records * kX) + 1);
+  std::vector<short> added(static_cast<size_t>(records) + 1);
+  if (std::string e = check(kFix, kX, fix.data()); !e.empty()) return e;
+  if (std::string e = check(kRec, records, rec.data()); !e.empty()) return e;
+  if (nvars > kAdded) return check(kAdded, records, added.data());
+  return "";
+}
+
+std::string CheckReopened(const std::string& path, const FaultWorkload& w, bool durable_only) {
+  std::vector<FileState> states = w.Expectations(durable_only);
+  int id = -1;
+  if (int st = zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id); st != 0) {
+    if (states.front().call < 0) return "";  // nothing was committed: no file is fine
+    return std::string("does not open: ") + zvstrerror(st);
+  }
+  std::string why;
+  for (const FileState& s : states) {
+    std::string e = Mismatch(id, w, s, durable_only);
+    if (e.empty()) {
+      zvclose(id);
+      return "";
+    }
+    why += "\n    not the state after " + (s.call < 0 ? "nothing" : w.call_names()[s.call]) +
+           ": " + e;
+  }
+  zvclose(id);
+  return "the file is in no allowed state:" + why;
+}
+
+struct Trials {
+  std::vector<std::unique_ptr<FaultEnv>> envs;  // alive while a leaked file may use one
+  long injected = 0;
+  int failures = 0;
+};
+
+// One run of the workload with fault k; "" or what went wrong.
+std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error) {
+  TempDir dir;
+  std::string path = dir.file("faulty.zv");
+  trials.envs.push_back(std::make_unique<FaultEnv>(mode, k, error));
+  FaultEnv* env = trials.envs.back().get();
+  FaultWorkload w;
+  int id = -1;
+  SetEnvForTesting(env);
+  w.Run(path, &id, [env] { return env->operations(); });
+  SetEnvForTesting(nullptr);
+  ++trials.injected;
+  std::string err;
+  int call = w.CallOfOperation(k);
+  if (call >= 0 && (w.results()[call] != -1 || w.statuses()[call] != ZV_EIO))
+    err = "the call " + w.call_names()[call] + " that met the fault (" + env->OperationName(k) +
+          ") gave " + std::to_string(w.results()[call]) + " with status " +
+          std::to_string(w.statuses()[call]) + "; ";
+  int n;
+  if (zvinquire(id, &n, &n, &n, &n) == 0) {  // close failed and kept the handle: abort it
+    zvabort(id);
+    if (zvinquire(id, &n, &n, &n, &n) == 0) err += "the handle outlived zvabort; ";
+  }
+  env->ReleaseDescriptors();
+  err += CheckReopened(path, w, mode == FaultEnv::Mode::kPowerCut);
+  if (err.empty()) return "";
+  std::string calls;
+  for (size_t i = 0; i < w.call_names().size(); ++i)
+    calls += "\n    " + w.call_names()[i] + ": " + (w.results()[i] == 0 ? "ok" : "failed " +
+             std::to_string(w.statuses()[i]));
+  return err + "\n  calls:" + calls;
+}
+
+long CountOperations() {
+  TempDir dir;
+  FaultEnv env(FaultEnv::Mode::kCount, 0, 0);
+  FaultWorkload w;
+  int id = -1;
+  SetEnvForTesting(&env);
+  w.Run(dir.file("count.zv"), &id, [&env] { return env.operations(); });
+  SetEnvForTesting(nullptr);
+  for (size_t i = 0; i < w.results().size(); ++i)
+    EXPECT_EQ(w.results()[i], 0) << "without faults " << w.call_names()[i] << " failed";
+  EXPECT_EQ(CheckReopened(dir.file("count.zv"), w, false), "");
+  return env.operations();
+}
+
+void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label) {
+  ScopedOptions quiet(0);
+  long n = CountOperations();
+  ASSERT_GT(n, 20) << "the workload makes suspiciously few operations";
+  Trials trials;
+  for (int error : errors) {
+    for (long k = 1; k <= n && trials.failures < 5; ++k) {
+      std::string err = RunTrial(trials, mode, k, error);
+      if (!err.empty()) {
+        ++trials.failures;
+        ADD_FAILURE() << label << " at operation " << k << " of " << n << " (errno " << error
+                      << "): " << err;
+      }
+    }
+  }
+  std::printf("%s: %ld operations in the workload, %ld faults injected\n", label, n,
+              trials.injected);
+}
+
+TEST(FaultInjection, FailingAnyOperationLeavesTheLastCommit) {
+  RunAll(FaultEnv::Mode::kFail, {EIO, ENOSPC}, "failed operations");
+}
+
+TEST(FaultInjection, PowerCutKeepsWhatSyncMadeDurable) {
+  RunAll(FaultEnv::Mode::kPowerCut, {EIO}, "power cuts");
+}
+
+}  // namespace
+}  // namespace zvtest

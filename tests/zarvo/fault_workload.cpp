@@ -1,0 +1,166 @@
+// The fault-injection workload: the script, its log and what it allows.
+#include "fault_workload.h"
+
+#include <algorithm>
+
+namespace zvtest {
+
+namespace {
+
+double RecValue(long r, long j) { return 1000.0 * static_cast<double>(r) + static_cast<double>(j) + 0.5; }
+
+double FillOf(int var) {
+  switch (var) {
+    case kFix: return ZV_FILL_INT;
+    case kRec: return ZV_FILL_DOUBLE;
+    default: return ZV_FILL_SHORT;
+  }
+}
+
+}  // namespace
+
+std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) const {
+  std::vector<Call> s;
+  auto add = [&s](std::string name, CallKind kind, std::function<int(int*)> run) -> Call& {
+    s.push_back({std::move(name), kind, std::move(run), {}, 0, false, 0});
+    return s.back();
+  };
+  add("create", CallKind::kOther, [path](int* id) {
+    return zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, id) == 0 ? 0 : -1;
+  });
+  add("dimdef time", CallKind::kOther, [](int* id) { return zvdimdef(*id, "time", ZV_UNLIMITED); });
+  add("dimdef x", CallKind::kOther, [](int* id) { return zvdimdef(*id, "x", kX); });
+  add("vardef fix", CallKind::kOther, [](int* id) {
+    int x = 1;
+    return zvvardef(*id, "fix", ZV_INT, 1, &x);
+  }).defines_vars = 1;
+  add("vardef rec", CallKind::kOther, [](int* id) {
+    int dims[2] = {0, 1};
+    return zvvardef(*id, "rec", ZV_DOUBLE, 2, dims);
+  }).defines_vars = 1;
+  add("attput title", CallKind::kOther,
+      [](int* id) { return zvattput(*id, -1, "title", ZV_CHAR, 4, "test"); });
+  add("endef", CallKind::kCommit, [](int* id) { return zvendef(*id); });
+  auto put_fix = [&add](long first, long n, int base) {
+    Call& c = add("put fix " + std::to_string(base), CallKind::kOther, [first, n, base](int* id) {
+      int v[kX];
+      for (long i = 0; i < n; ++i) v[i] = base + static_cast<int>(first + i);
+      return zvvarput(*id, kFix, &first, &n, v);
+    });
+    for (long i = 0; i < n; ++i) c.writes.push_back({{kFix, first + i}, static_cast<double>(base + first + i)});
+  };
+  auto put_rec = [&add](long r) {
+    Call& c = add("put rec " + std::to_string(r), CallKind::kOther, [r](int* id) {
+      double v[kX];
+      for (long j = 0; j < kX; ++j) v[j] = RecValue(r, j);
+      long start[2] = {r, 0}, count[2] = {1, kX};
+      return zvvarput(*id, kRec, start, count, v);
+    });
+    for (long j = 0; j < kX; ++j) c.writes.push_back({{kRec, r * kX + j}, RecValue(r, j)});
+    c.extends_records = r + 1;
+  };
+  put_fix(0, kX, 100);
+  put_rec(0);
+  put_rec(1);
+  add("sync 1", CallKind::kSync, [](int* id) { return zvsync(*id); });
+  put_rec(2);
+  put_fix(1, 2, 200);
+  add("sync 2", CallKind::kSync, [](int* id) { return zvsync(*id); });
+  put_rec(3);
+  add("redef", CallKind::kCommit, [](int* id) { return zvredef(*id); });
+  add("vardef added", CallKind::kOther, [](int* id) {
+    int t = 0;
+    return zvvardef(*id, "added", ZV_SHORT, 1, &t);
+  }).defines_vars = 1;
+  add("attput units", CallKind::kOther,
+      [](int* id) { return zvattput(*id, kRec, "units", ZV_CHAR, 1, "K"); }).defines_units = true;
+  add("endef again", CallKind::kCommit, [](int* id) { return zvendef(*id); });
+  put_rec(4);
+  Call& added = add("put added", CallKind::kOther, [](int* id) {
+    short v[5] = {300, 301, 302, 303, 304};
+    long start = 0, count = 5;
+    return zvvarput(*id, kAdded, &start, &count, v);
+  });
+  for (long r = 0; r < 5; ++r) added.writes.push_back({{kAdded, r}, 300.0 + static_cast<double>(r)});
+  added.extends_records = 5;
+  add("sync 3", CallKind::kSync, [](int* id) { return zvsync(*id); });
+  put_rec(5);
+  add("close", CallKind::kCommit, [](int* id) { return zvclose(*id); });
+  return s;
+}
+
+void FaultWorkload::Run(const std::string& path, int* id,
+                        const std::function<long()>& operations) {
+  FileState handle;
+  long ok_extent = 0, tried_extent = 0;
+  std::vector<Call> script = Script(path);
+  for (size_t i = 0; i < script.size(); ++i) {
+    const Call& c = script[i];
+    zverr = 0;
+    int result = c.run(id);
+    bool ok = result != -1;
+    names_.push_back(c.name);
+    results_.push_back(ok ? 0 : -1);
+    statuses_.push_back(ok ? 0 : zverr);
+    kinds_.push_back(c.kind);
+    ops_after_.push_back(operations());
+    for (auto& w : c.writes) writes_[w.first].push_back({static_cast<int>(i), ok, w.second});
+    tried_extent = std::max(tried_extent, c.extends_records);
+    if (ok) {
+      ok_extent = std::max(ok_extent, c.extends_records);
+      handle.nvars += c.defines_vars;
+      handle.has_units = handle.has_units || c.defines_units;
+    }
+    handle.call = static_cast<int>(i);
+    handle.records_low = ok_extent;
+    handle.records_high = tried_extent;
+    after_.push_back(handle);
+  }
+}
+
+int FaultWorkload::CallOfOperation(long op) const {
+  for (size_t i = 0; i < ops_after_.size(); ++i)
+    if (ops_after_[i] >= op) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<FileState> FaultWorkload::Expectations(bool durable_only) const {
+  int last = -1;
+  for (size_t i = 0; i < kinds_.size(); ++i) {
+    bool counts = durable_only ? kinds_[i] == CallKind::kSync : kinds_[i] != CallKind::kOther;
+    if (counts && results_[i] == 0) last = static_cast<int>(i);
+  }
+  std::vector<FileState> out;
+  if (last >= 0) out.push_back(after_[static_cast<size_t>(last)]);
+  else out.push_back(FileState{});  // nothing committed: an empty file, if any
+  for (size_t i = static_cast<size_t>(last + 1); i < kinds_.size(); ++i)
+    if (kinds_[i] != CallKind::kOther && (durable_only || results_[i] != 0))
+      out.push_back(after_[i]);
+  return out;
+}
+
+int FaultWorkload::ReferenceCall(const FileState& s, bool durable_only) const {
+  if (!durable_only) return s.call;
+  int last_sync = -1;
+  for (size_t i = 0; i < kinds_.size() && static_cast<int>(i) <= s.call; ++i)
+    if (kinds_[i] == CallKind::kSync && results_[i] == 0) last_sync = static_cast<int>(i);
+  return last_sync;
+}
+
+bool FaultWorkload::ValueAllowed(const ElementKey& key, double v, int reference_call,
+                                 bool durable_only) const {
+  auto found = writes_.find(key);
+  static const std::vector<Write> none;
+  const std::vector<Write>& writes = found == writes_.end() ? none : found->second;
+  int base = -1;
+  for (size_t i = 0; i < writes.size(); ++i)
+    if (writes[i].ok && writes[i].call < reference_call) base = static_cast<int>(i);
+  if (base < 0 && (v == FillOf(key.first) || (durable_only && v == 0.0))) return true;
+  if (base >= 0 && std::memcmp(&writes[static_cast<size_t>(base)].value, &v, sizeof v) == 0)
+    return true;
+  for (size_t i = static_cast<size_t>(base + 1); i < writes.size(); ++i)
+    if (writes[i].value == v) return true;
+  return false;
+}
+
+}  // namespace zvtest

@@ -1,0 +1,105 @@
+// fault_workload.h - the scripted workload of the fault-injection test and
+// what a file may hold after it.  The script creates a file, defines it,
+// writes fixed data, appends records with syncs between, redefines it with a
+// new record variable (which moves the file), appends again and closes.
+//
+// Every value written is unique to the call that wrote it, so a value read
+// back tells which call it came from: the committed one, a later one, or none
+// (garbage).  Each call of the script is run whatever happened before; the
+// log keeps which calls succeeded, and from it Expectations() says which
+// states the file may be found in:
+// - schema and record count: those of the last commit point that completed,
+//   or those of a commit call that failed after it (a failure in a commit's
+//   last steps, e.g. its final sync, can leave that commit's header in
+//   place);
+// - each value: the value of the last successful write before the state's
+//   point of reference (fill if none), or any value written, or attempted,
+//   after that write.
+//
+// Not thread-safe; one workload per trial.
+#ifndef ZARVO_TESTS_FAULT_WORKLOAD_H
+#define ZARVO_TESTS_FAULT_WORKLOAD_H
+
+#include <zarvo.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zvtest {
+
+// Variables of the workload: fix (int [x]), rec (double [time, x]) and,
+// after the redefinition, added (short [time]).
+constexpr int kFix = 0, kRec = 1, kAdded = 2;
+constexpr long kX = 4;
+
+enum class CallKind { kOther, kCommit, kSync };
+
+struct Write {
+  int call;        // index in the script
+  bool ok;         // the call succeeded
+  double value;    // the value written (as a double; ints and shorts convert exactly)
+};
+
+// One element of one variable.
+using ElementKey = std::pair<int, long>;
+
+struct FileState {
+  int call = -1;         // the call after which the file was in this state
+  int nvars = 0;         // variables committed
+  long records_low = 0;  // record count: at least the successful writes' extent...
+  long records_high = 0; // ...at most that of every attempted write
+  bool has_units = false;
+};
+
+class FaultWorkload {
+ public:
+  // Runs every call of the script against path (id kept in *id);
+  // operations() tells how many I/O operations have been made so far.
+  void Run(const std::string& path, int* id, const std::function<long()>& operations);
+
+  // The call during which operation number op was made, or -1.
+  int CallOfOperation(long op) const;
+
+  // The states the file may be in at the end; durable_only: after a power
+  // cut (only what a zvsync made durable, or a later commit, may remain).
+  std::vector<FileState> Expectations(bool durable_only) const;
+
+  // Whether element key may hold v, given the point of reference for values
+  // (see ReferenceCall).
+  bool ValueAllowed(const ElementKey& key, double v, int reference_call, bool durable_only) const;
+
+  // The call of the point of reference for values in state s.
+  int ReferenceCall(const FileState& s, bool durable_only) const;
+
+  const std::vector<std::string>& call_names() const { return names_; }
+  const std::vector<int>& results() const { return results_; }
+  const std::vector<int>& statuses() const { return statuses_; }
+
+ private:
+  struct Call {
+    std::string name;
+    CallKind kind;
+    std::function<int(int*)> run;
+    std::vector<std::pair<ElementKey, double>> writes;
+    int defines_vars = 0;      // variables added to the handle's schema
+    bool defines_units = false;
+    long extends_records = 0;  // record count after the call, if it grows it
+  };
+  std::vector<Call> Script(const std::string& path) const;
+
+  std::vector<std::string> names_;
+  std::vector<int> results_;   // 0 ok, -1 failed
+  std::vector<int> statuses_;  // zverr after a failure
+  std::vector<CallKind> kinds_;
+  std::vector<long> ops_after_;    // operations made by the end of each call
+  std::vector<FileState> after_;   // the handle's state after each call
+  std::map<ElementKey, std::vector<Write>> writes_;
+};
+
+}  // namespace zvtest
+
+#endif  // ZARVO_TESTS_FAULT_WORKLOAD_H

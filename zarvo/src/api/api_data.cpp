@@ -1,0 +1,34 @@
+// Hyperslab transfers, in the variable's own type and from/to C long.
+#include <zarvo.h>
+
+#include "api/call.h"
+
+using namespace zarvo::internal;
+
+extern "C" {
+
+int zvvarput(int id, int varid, const long* start, const long* count, const void* values) {
+  return WithFile("zvvarput", id, [&](OpenFile& f) {
+    return f.Put(varid, start, count, values, ValueKind::kNative);
+  });
+}
+
+int zvvarget(int id, int varid, const long* start, const long* count, void* values) {
+  return WithFile("zvvarget", id, [&](OpenFile& f) {
+    return f.Get(varid, start, count, values, ValueKind::kNative);
+  });
+}
+
+int zvvarputlong(int id, int varid, const long* start, const long* count, const long* values) {
+  return WithFile("zvvarputlong", id, [&](OpenFile& f) {
+    return f.Put(varid, start, count, values, ValueKind::kLongToInt);
+  });
+}
+
+int zvvargetlong(int id, int varid, const long* start, const long* count, long* values) {
+  return WithFile("zvvargetlong", id, [&](OpenFile& f) {
+    return f.Get(varid, start, count, values, ValueKind::kLongToInt);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,50 @@
+// Dimensions.
+#include <zarvo.h>
+
+#include "api/call.h"
+
+using namespace zarvo::internal;
+
+extern "C" {
+
+int zvdimdef(int id, const char* name, long size) {
+  int dimid = -1;
+  int r = WithFile("zvdimdef", id, [&](OpenFile& f) {
+    std::string n;
+    int status = f.CheckDefinable();
+    if (status == ZV_NOERR) status = TakeName(name, &n);
+    return status != ZV_NOERR ? status : f.DefineDim(n, size, &dimid);
+  });
+  return r == -1 ? -1 : dimid;
+}
+
+int zvdimid(int id, const char* name) {
+  OpenFile* f = Registry::Instance().Find(id);
+  if (f == nullptr) return Fail("zvdimid", ZV_EBADID, nullptr);
+  std::string n;
+  if (TakeQuery(name, &n) != ZV_NOERR) return Fail("zvdimid", ZV_EINVAL, f->path().c_str());
+  int dimid = f->schema().dim_names.Find(n);
+  return dimid >= 0 ? dimid : Answer(ZV_ENONAME);
+}
+
+int zvdiminq(int id, int dimid, char* name, long* size) {
+  return WithFile("zvdiminq", id, [&](OpenFile& f) {
+    const Schema& s = f.schema();
+    if (dimid < 0 || static_cast<size_t>(dimid) >= s.dims.size()) return ZV_EBADDIM;
+    const Dimension& d = s.dims[static_cast<size_t>(dimid)];
+    CopyName(d.name, name);
+    if (size) *size = static_cast<long>(dimid == s.recdim ? s.numrecs : d.size);
+    return ZV_NOERR;
+  });
+}
+
+int zvdimrename(int id, int dimid, const char* name) {
+  return WithFile("zvdimrename", id, [&](OpenFile& f) {
+    std::string n;
+    int status = f.CheckWritable();
+    if (status == ZV_NOERR) status = TakeName(name, &n);
+    return status != ZV_NOERR ? status : f.RenameDim(dimid, n);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+// registry.h - the process's table of open files.  Ids count up from 1 and
+// are never reused, so a stale id is always a bad id.
+//
+// Thread safety: every method takes the table's mutex and releases it before
+// returning; an OpenFile found here is used without it (one file is used by
+// one thread at a time, reads excepted, as zarvo.h says).  The table is never
+// destroyed, so that exit() with files open touches none of them.
+#ifndef ZARVO_API_REGISTRY_H
+#define ZARVO_API_REGISTRY_H
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/open_file.h"
+
+namespace zarvo {
+namespace internal {
+
+class Registry {
+ public:
+  static Registry& Instance();
+  // ZV_NOERR and the new id, or ZV_EMAXFILES (file is then returned).
+  int Add(std::unique_ptr<OpenFile>* file, int* id);
+  OpenFile* Find(int id);
+  std::unique_ptr<OpenFile> Take(int id);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<int, std::unique_ptr<OpenFile>> files_;
+  int next_id_ = 1;
+};
+
+}  // namespace internal
+}  // namespace zarvo
+
+#endif  // ZARVO_API_REGISTRY_H

@@ -1,0 +1,95 @@
+// Commit points and the two header slots.
+//
+// A commit flushes the data, then writes the header into the slot that does
+// not hold the newest one, so a crash while it is written leaves the newest
+// intact.  Power cuts add one rule: the slot holding the newest *synced*
+// header is never overwritten until the header in the other slot is synced
+// too, so that what a zvsync made durable stays readable.
+#include <zarvo.h>
+
+#include "engine/header_reader.h"
+#include "engine/open_file.h"
+#include "engine/os_error.h"
+#include "format/header_codec.h"
+
+namespace zarvo {
+namespace internal {
+
+int OpenFile::WriteHeaderSlot(int slot, uint64_t generation, bool durable) {
+  std::vector<unsigned char> header = EncodeHeader(schema_, generation);
+  if (header.size() > prologue_.slot_size) return ZV_ETOOBIG;
+  int err = io_->file()->Write(SlotOffset(prologue_, slot), header.data(), header.size());
+  if (err != 0) return IoFailure(err, "cannot write the header");
+  current_slot_ = slot;
+  generation_ = generation;
+  if (durable) {
+    if ((err = io_->file()->Sync()) != 0) return IoFailure(err, "cannot sync");
+    durable_slot_ = slot;
+    if (!directory_synced_) {
+      if ((err = env_->SyncDirectory(path_)) != 0)
+        return IoFailure(err, "cannot sync the directory");
+      directory_synced_ = true;
+    }
+  }
+  return ZV_NOERR;
+}
+
+int OpenFile::Commit(bool durable) {
+  int status = io_->Flush();
+  if (status != ZV_NOERR) return status;
+  const int target = 1 - current_slot_;
+  if (durable || target == durable_slot_) {
+    int err = io_->file()->Sync();
+    if (err != 0) return IoFailure(err, "cannot sync");
+    durable_slot_ = current_slot_;
+  }
+  return WriteHeaderSlot(target, generation_ + 1, durable);
+}
+
+int OpenFile::Redef() {
+  if (!writable_) return ZV_EPERM;
+  if (defining_) return ZV_EINDEFINE;
+  int status = Commit(false);
+  if (status != ZV_NOERR) return status;
+  defining_ = true;
+  vars_at_redef_ = static_cast<int>(schema_.vars.size());
+  return ZV_NOERR;
+}
+
+int OpenFile::Sync() {
+  if (!writable_) return ReaderSync();
+  if (defining_) return ZV_EINDEFINE;
+  return Commit(true);
+}
+
+int OpenFile::Close() {
+  int status = ZV_NOERR;
+  if (writable_) {
+    status = defining_ ? Endef() : ZV_NOERR;
+    if (status == ZV_NOERR) status = Commit(false);
+    if (status != ZV_NOERR) io_->Discard();
+  }
+  io_.reset();
+  return status;
+}
+
+int OpenFile::Abort() {
+  if (!writable_ || !defining_) return Close();
+  io_->Discard();
+  io_.reset();
+  if (fresh_) {
+    int err = env_->Remove(path_);
+    if (err != 0) return IoFailure(err, "cannot remove");
+  }
+  return ZV_NOERR;
+}
+
+int OpenFile::SetFill(int mode, int* previous) {
+  if (mode != ZV_FILL && mode != ZV_NOFILL) return ZV_EINVAL;
+  *previous = fill_mode_;
+  fill_mode_ = mode;
+  return ZV_NOERR;
+}
+
+}  // namespace internal
+}  // namespace zarvo

@@ -1,0 +1,62 @@
+// file_io.h - one open file's data path: reads that see the bytes still
+// waiting in the write buffer, and writes that gather small pieces.
+//
+// The write buffer is a window [offset, offset + length) of the file whose
+// bytes in memory are the newest.  Small writes inside it, appended to it or
+// a short gap after it land there (a gap is first loaded from the file, with
+// read-ahead); anything else flushes it.  Large writes go straight from the
+// caller's memory to the file.  So appending records one at a time costs one
+// system call per buffer, and a strided slab of small pieces one read and one
+// write per buffer.  Bytes past the end of the file read as zero.
+//
+// Thread safety: Read may run on several threads at once while no thread
+// calls Write, Flush or Sync; everything else is one thread at a time.
+#ifndef ZARVO_ENGINE_FILE_IO_H
+#define ZARVO_ENGINE_FILE_IO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "env/env.h"
+
+namespace zarvo {
+namespace internal {
+
+class FileIo {
+ public:
+  // size: the file's size on disk now; buffer_size: the write buffer's.
+  FileIo(std::unique_ptr<EnvFile> file, uint64_t size, size_t buffer_size);
+
+  EnvFile* file() const { return file_.get(); }
+  size_t buffer_size() const { return capacity_; }
+
+  // Statuses (ZV_NOERR, ZV_EIO...); the OS cause is kept by IoFailure.
+  int Read(uint64_t offset, void* data, size_t n) const;
+  int Write(uint64_t offset, const void* data, size_t n);
+  int Flush();
+  // Flush, then make every byte written durable.
+  int Sync();
+
+  // Forgets the window without writing it (the file is being abandoned).
+  void Discard() { window_length_ = 0; }
+
+ private:
+  bool InWindow(uint64_t offset, size_t n) const;
+  int StartWindow(uint64_t offset, const void* data, size_t n);
+  int ExtendWindow(uint64_t offset, const void* data, size_t n);
+  int ReadFile(uint64_t offset, void* data, size_t n) const;
+
+  std::unique_ptr<EnvFile> file_;
+  uint64_t file_size_;
+  size_t capacity_;
+  std::vector<unsigned char> window_;  // allocated at the first buffered write
+  uint64_t window_offset_ = 0;
+  size_t window_length_ = 0;
+};
+
+}  // namespace internal
+}  // namespace zarvo
+
+#endif  // ZARVO_ENGINE_FILE_IO_H

@@ -1,0 +1,101 @@
+#include "engine/header_reader.h"
+
+#include <zarvo.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/os_error.h"
+#include "format/header_codec.h"
+
+namespace zarvo {
+namespace internal {
+namespace {
+
+int ReadExactly(EnvFile* file, uint64_t offset, void* data, size_t n, bool* complete) {
+  size_t got = 0;
+  int err = file->Read(offset, data, n, &got);
+  if (err != 0) return IoFailure(err, "cannot read");
+  *complete = got == n;
+  return ZV_NOERR;
+}
+
+// The header in one slot, if the slot holds a sound one.
+int TrySlot(EnvFile* file, uint64_t file_size, const Prologue& prologue, int slot,
+            CurrentHeader* out, bool* found) {
+  *found = false;
+  const uint64_t at = SlotOffset(prologue, slot);
+  if (at + kSlotPreambleSize > file_size) return ZV_NOERR;
+  unsigned char preamble[kSlotPreambleSize];
+  bool complete = false;
+  int status = ReadExactly(file, at, preamble, sizeof preamble, &complete);
+  uint64_t length = 0;
+  if (status != ZV_NOERR || !complete) return status;
+  if (!ReadSlotPreamble(preamble, prologue.slot_size, &length)) return ZV_NOERR;
+  if (length > file_size - at) return ZV_NOERR;  // bounded by the file itself
+  std::vector<unsigned char> bytes(static_cast<size_t>(length));
+  status = ReadExactly(file, at, bytes.data(), bytes.size(), &complete);
+  if (status != ZV_NOERR || !complete) return status;
+  CurrentHeader h;
+  if (DecodeHeader(bytes.data(), bytes.size(), prologue.format, &h.schema, &h.generation) !=
+          ZV_NOERR ||
+      ComputeLayout(h.schema, prologue.slot_size, &h.layout) != ZV_NOERR ||
+      h.schema.numrecs > h.layout.max_records)
+    return ZV_NOERR;
+  h.slot = slot;
+  *out = std::move(h);
+  *found = true;
+  return ZV_NOERR;
+}
+
+}  // namespace
+
+int ReadPrologue(EnvFile* file, uint64_t file_size, Prologue* prologue) {
+  unsigned char bytes[kPrologueUsed];
+  size_t n = file_size < kPrologueUsed ? static_cast<size_t>(file_size) : kPrologueUsed;
+  size_t got = 0;
+  int err = file->Read(0, bytes, n, &got);
+  if (err != 0) return IoFailure(err, "cannot read");
+  return DecodePrologue(bytes, got, prologue);
+}
+
+int ReadCurrentHeader(EnvFile* file, uint64_t file_size, const Prologue& prologue,
+                      CurrentHeader* header) {
+  CurrentHeader best;
+  bool have = false;
+  for (int slot = 0; slot < 2; ++slot) {
+    CurrentHeader h;
+    bool found = false;
+    int status = TrySlot(file, file_size, prologue, slot, &h, &found);
+    if (status != ZV_NOERR) return status;
+    if (found && (!have || h.generation > best.generation)) {
+      best = std::move(h);
+      have = true;
+    }
+  }
+  if (!have) return ZV_ECORRUPT;
+  *header = std::move(best);
+  return ZV_NOERR;
+}
+
+int TakeWriterLock(EnvFile* file, const std::string& path) {
+  int err = file->LockExclusive();
+  if (err == 0) return ZV_NOERR;
+  if (err == EWOULDBLOCK) return ZV_ELOCKED;
+  if (err == ENOLCK || err == ENOTSUP || err == EOPNOTSUPP || err == EINVAL) {
+    static std::atomic<bool> said{false};
+    if ((zvopts & ZV_VERBOSE) && !said.exchange(true))
+      std::fprintf(stderr,
+                   "zarvo: zvopen: cannot lock file \"%s\" (%s): keeping to one writer is "
+                   "now up to you\n",
+                   path.c_str(), std::strerror(err));
+    return ZV_NOERR;
+  }
+  return IoFailure(err, "cannot lock");
+}
+
+}  // namespace internal
+}  // namespace zarvo

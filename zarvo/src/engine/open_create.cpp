@@ -1,0 +1,99 @@
+// Opening an existing file and creating a new one.
+#include <zarvo.h>
+
+#include "engine/header_reader.h"
+#include "engine/open_file.h"
+#include "engine/os_error.h"
+#include "format/header_codec.h"
+
+namespace zarvo {
+namespace internal {
+
+OpenFile::~OpenFile() = default;
+
+int OpenFile::Open(const std::string& path, const OpenOptions& options,
+                   std::unique_ptr<OpenFile>* out) {
+  Env* env = CurrentEnv();
+  std::unique_ptr<EnvFile> file;
+  int err = env->Open(path, options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly, &file);
+  if (err != 0) return IoFailure(err, "cannot open");
+  uint64_t size = 0;
+  if ((err = file->Size(&size)) != 0) return IoFailure(err, "cannot stat");
+  std::unique_ptr<OpenFile> f(new OpenFile());
+  int status = ReadPrologue(file.get(), size, &f->prologue_);
+  if (status != ZV_NOERR) return status;
+  if (options.writable && (status = TakeWriterLock(file.get(), path)) != ZV_NOERR) return status;
+  CurrentHeader header;
+  if ((status = ReadCurrentHeader(file.get(), size, f->prologue_, &header)) != ZV_NOERR)
+    return status;
+  if ((err = file->Identity(&f->identity_)) != 0) return IoFailure(err, "cannot stat");
+  f->path_ = path;
+  f->env_ = env;
+  f->writable_ = options.writable;
+  f->schema_ = std::move(header.schema);
+  f->layout_ = std::move(header.layout);
+  f->generation_ = header.generation;
+  f->current_slot_ = header.slot;
+  // What we found may be what an earlier writer synced: never overwrite it
+  // before the header that replaces it is synced.
+  f->durable_slot_ = header.slot;
+  f->vars_at_redef_ = static_cast<int>(f->schema_.vars.size());
+  f->header_reserve_ = f->prologue_.slot_size;
+  f->io_.reset(new FileIo(std::move(file), size, options.buffer_size));
+  *out = std::move(f);
+  return ZV_NOERR;
+}
+
+int OpenFile::Create(const std::string& path, const CreateOptions& options,
+                     std::unique_ptr<OpenFile>* out) {
+  const int format = options.large ? kFormatLarge : kFormatCompact;
+  uint64_t reserve = options.header_reserve ? options.header_reserve : kDefaultHeaderReserve;
+  if (reserve > kMaxSlotSize) return ZV_ETOOBIG;
+  const uint64_t slot_size = RoundUp(reserve, 4096);
+  if (kPrologueSize + 2 * slot_size >= FormatLimit(format)) return ZV_ETOOBIG;
+
+  Env* env = CurrentEnv();
+  std::unique_ptr<EnvFile> file;
+  int err = env->Open(path, options.no_clobber ? OpenMode::kCreateExclusive
+                                               : OpenMode::kCreateOrOpen,
+                      &file);
+  if (err == EEXIST && options.no_clobber) return ZV_EEXIST;
+  if (err != 0) return IoFailure(err, "cannot create");
+  // Lock before truncating: a file that a writer holds is left alone.
+  int status = TakeWriterLock(file.get(), path);
+  if (status != ZV_NOERR) return status;
+
+  std::unique_ptr<OpenFile> f(new OpenFile());
+  f->path_ = path;
+  f->env_ = env;
+  f->writable_ = true;
+  f->defining_ = true;
+  f->fresh_ = true;
+  f->header_reserve_ = slot_size;
+  f->schema_.format = format;
+  f->prologue_.format = format;
+  f->prologue_.slot_size = slot_size;
+  ComputeLayout(f->schema_, slot_size, &f->layout_);
+  // The new file holds an empty header from the start, so that it opens
+  // even before its first zvendef.
+  std::vector<unsigned char> prologue = EncodePrologue(f->prologue_);
+  std::vector<unsigned char> header = EncodeHeader(f->schema_, 1);
+  if ((err = file->Truncate(0)) != 0 || (err = file->Write(0, prologue.data(), prologue.size())) ||
+      (err = file->Write(SlotOffset(f->prologue_, 0), header.data(), header.size())) ||
+      (err = file->Identity(&f->identity_))) {
+    status = IoFailure(err, "cannot create");
+    file.reset();
+    env->Remove(path);
+    return status;
+  }
+  f->generation_ = 1;
+  f->current_slot_ = 0;
+  f->durable_slot_ = -1;
+  uint64_t size = SlotOffset(f->prologue_, 0) + header.size();
+  f->io_.reset(new FileIo(std::move(file), size, options.buffer_size));
+  *out = std::move(f);
+  return ZV_NOERR;
+}
+
+}  // namespace internal
+}  // namespace zarvo

@@ -1,0 +1,136 @@
+// Rewriting a file whose data must move (a new record layout, fixed data in
+// new places, a header too large for its slot): everything is written into
+// a new file beside the original, which stays whole until the new one is
+// complete and synced and is renamed over it; then the directory is synced.
+// The writer holds the new file's lock from its creation.
+#include <zarvo.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/fill.h"
+#include "engine/header_reader.h"
+#include "engine/open_file.h"
+#include "engine/os_error.h"
+#include "format/header_codec.h"
+#include "format/types.h"
+
+namespace zarvo {
+namespace internal {
+namespace {
+
+struct Records {
+  const Layout& before;
+  const Layout& after;
+  int old_vars;
+};
+
+// Rebuilds records [first, first + n) of the new layout from the old one:
+// old variables' slices copied, new ones filled (or zero).
+void BuildRecords(const Schema& schema, const Records& r, bool fill, const unsigned char* old_bytes,
+                  unsigned char* new_bytes, uint64_t n) {
+  std::fill(new_bytes, new_bytes + n * r.after.record_size, 0);
+  for (size_t v = 0; v < schema.vars.size(); ++v) {
+    const VarPlace& to = r.after.vars[v];
+    if (!to.is_record || to.size == 0) continue;
+    uint64_t to_at = to.begin - r.after.record_start;
+    if (static_cast<int>(v) < r.old_vars) {
+      uint64_t from_at = r.before.vars[v].begin - r.before.record_start;
+      for (uint64_t k = 0; k < n; ++k)
+        std::copy_n(old_bytes + k * r.before.record_size + from_at, to.size,
+                    new_bytes + k * r.after.record_size + to_at);
+    } else if (fill) {
+      for (uint64_t k = 0; k < n; ++k)
+        RepeatFill(schema.vars[v].type, 0, new_bytes + k * r.after.record_size + to_at,
+                   static_cast<size_t>(to.size));
+    }
+  }
+}
+
+}  // namespace
+
+int OpenFile::Relocate(const Layout& layout) {
+  int status = io_->Flush();
+  if (status != ZV_NOERR) return status;
+  const std::string temp = path_ + ".zvtmp";
+  std::unique_ptr<EnvFile> file;
+  int err = env_->Open(temp, OpenMode::kCreateOrOpen, &file);
+  if (err != 0) return IoFailure(err, "cannot create the rewritten file");
+  auto give_up = [&](int why) {
+    file.reset();
+    env_->Remove(temp);
+    return why;
+  };
+  if ((status = TakeWriterLock(file.get(), temp)) != ZV_NOERR) return give_up(status);
+  if ((err = file->Truncate(0)) != 0) return give_up(IoFailure(err, "cannot truncate"));
+  Prologue prologue = prologue_;
+  prologue.slot_size = layout.slot_size;
+  std::vector<unsigned char> bytes = EncodePrologue(prologue);
+  if ((err = file->Write(0, bytes.data(), bytes.size())) != 0)
+    return give_up(IoFailure(err, "cannot write"));
+  FileIdentity identity;
+  if ((err = file->Identity(&identity)) != 0) return give_up(IoFailure(err, "cannot stat"));
+  std::unique_ptr<FileIo> target(new FileIo(std::move(file), bytes.size(), io_->buffer_size()));
+  auto abandon = [&](int why) {
+    target->Discard();
+    target.reset();
+    env_->Remove(temp);
+    return why;
+  };
+
+  const size_t scratch_size = io_->buffer_size();
+  std::vector<unsigned char> scratch(scratch_size);
+  for (int v = 0; v < vars_at_redef_; ++v) {
+    const VarPlace& from = layout_.vars[static_cast<size_t>(v)];
+    if (from.is_record || from.size == 0) continue;
+    status = CopyRange(*io_, from.begin, target.get(), layout.vars[static_cast<size_t>(v)].begin,
+                       from.size, scratch.data(), scratch_size);
+    if (status != ZV_NOERR) return abandon(status);
+  }
+  if ((status = FillNewFixedVariables(target.get(), layout, vars_at_redef_)) != ZV_NOERR)
+    return abandon(status);
+
+  const uint64_t numrecs = schema_.numrecs;
+  if (numrecs > 0 && layout.record_size > 0) {
+    const uint64_t widest = std::max(layout_.record_size, layout.record_size);
+    const uint64_t batch = std::max<uint64_t>(1, scratch_size / std::max<uint64_t>(widest, 1));
+    std::vector<unsigned char> old_bytes(batch * layout_.record_size);
+    std::vector<unsigned char> new_bytes(batch * layout.record_size);
+    Records records{layout_, layout, vars_at_redef_};
+    for (uint64_t r = 0; r < numrecs; r += batch) {
+      uint64_t n = std::min(batch, numrecs - r);
+      status = io_->Read(layout_.record_start + r * layout_.record_size, old_bytes.data(),
+                         n * layout_.record_size);
+      if (status != ZV_NOERR) return abandon(status);
+      BuildRecords(schema_, records, fill_mode_ == ZV_FILL, old_bytes.data(), new_bytes.data(), n);
+      status = target->Write(layout.record_start + r * layout.record_size, new_bytes.data(),
+                             n * layout.record_size);
+      if (status != ZV_NOERR) return abandon(status);
+    }
+  }
+
+  // The header goes into slot 0 of the new file; then it is made durable and
+  // takes the original's place.
+  std::vector<unsigned char> header = EncodeHeader(schema_, generation_ + 1);
+  if (header.size() > layout.slot_size) return abandon(ZV_ETOOBIG);
+  if ((status = target->Flush()) != ZV_NOERR) return abandon(status);
+  if ((err = target->file()->Write(SlotOffset(prologue, 0), header.data(), header.size())) != 0)
+    return abandon(IoFailure(err, "cannot write the header"));
+  if ((err = target->file()->Sync()) != 0) return abandon(IoFailure(err, "cannot sync"));
+  if ((err = env_->Rename(temp, path_)) != 0)
+    return abandon(IoFailure(err, "cannot rename the rewritten file"));
+  // From here the new file is the file.  A directory that would not sync
+  // is tried again at the next zvsync, which alone promises durability.
+  directory_synced_ = env_->SyncDirectory(path_) == 0;
+  io_->Discard();
+  io_ = std::move(target);
+  prologue_ = prologue;
+  identity_ = identity;
+  generation_ += 1;
+  current_slot_ = 0;
+  durable_slot_ = 0;
+  return ZV_NOERR;
+}
+
+}  // namespace internal
+}  // namespace zarvo

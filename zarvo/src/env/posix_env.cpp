@@ -1,0 +1,176 @@
+// The POSIX env: pread/pwrite, fdatasync, open-file-description locks.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "env/env.h"
+
+namespace zarvo {
+namespace internal {
+namespace {
+
+// Transfers are cut into pieces the kernel always accepts in one call.
+constexpr size_t kMaxChunk = size_t{1} << 30;
+
+class PosixFile final : public EnvFile {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  int Read(uint64_t offset, void* data, size_t n, size_t* got) override {
+    auto* out = static_cast<unsigned char*>(data);
+    size_t done = 0;
+    while (done < n) {
+      size_t piece = n - done < kMaxChunk ? n - done : kMaxChunk;
+      ssize_t r = ::pread(fd_, out + done, piece, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        *got = done;
+        return errno;
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    *got = done;
+    return 0;
+  }
+
+  int Write(uint64_t offset, const void* data, size_t n) override {
+    const auto* in = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < n) {
+      size_t piece = n - done < kMaxChunk ? n - done : kMaxChunk;
+      ssize_t w = ::pwrite(fd_, in + done, piece, static_cast<off_t>(offset + done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (w == 0) return ENOSPC;
+      done += static_cast<size_t>(w);
+    }
+    return 0;
+  }
+
+  int Sync() override {
+    while (::fdatasync(fd_) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+
+  int Size(uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return errno;
+    *size = static_cast<uint64_t>(st.st_size);
+    return 0;
+  }
+
+  int Truncate(uint64_t size) override {
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+
+  int LockExclusive() override {
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however long it grows
+    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return 0;
+    int err = errno;
+    return err == EACCES || err == EAGAIN ? EWOULDBLOCK : err;
+  }
+
+  int Identity(FileIdentity* identity) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return errno;
+    identity->device = static_cast<uint64_t>(st.st_dev);
+    identity->inode = static_cast<uint64_t>(st.st_ino);
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+class PosixEnvImpl final : public Env {
+ public:
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kReadOnly: flags |= O_RDONLY; break;
+      case OpenMode::kReadWrite: flags |= O_RDWR; break;
+      case OpenMode::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+      case OpenMode::kCreateOrOpen: flags |= O_RDWR | O_CREAT; break;
+    }
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    struct stat st;
+    int err = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (err != 0) {
+      ::close(fd);
+      return err;
+    }
+    file->reset(new PosixFile(fd));
+    return 0;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+
+  int Remove(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  int SyncDirectory(const std::string& path) override {
+    int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    while (::fsync(fd) != 0) {
+      if (errno != EINTR) {
+        // Some filesystems cannot sync a directory; that is not a failure of ours.
+        err = errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+        break;
+      }
+    }
+    ::close(fd);
+    return err;
+  }
+
+  int Identity(const std::string& path, FileIdentity* identity) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    identity->device = static_cast<uint64_t>(st.st_dev);
+    identity->inode = static_cast<uint64_t>(st.st_ino);
+    return 0;
+  }
+};
+
+}  // namespace
+
+Env* PosixEnv() {
+  static Env* env = new PosixEnvImpl();  // never destroyed: usable until exit
+  return env;
+}
+
+}  // namespace internal
+}  // namespace zarvo

@@ -1,0 +1,129 @@
+// Decoding trusts nothing: every count is weighed against the bytes that
+// are left before anything is allocated for it, every name and id is
+// checked, and the finished schema must describe a layout the format can
+// hold.
+#include <zarvo.h>
+
+#include "format/crc32c.h"
+#include "format/header_codec.h"
+#include "format/layout.h"
+#include "format/little_endian.h"
+#include "format/names.h"
+#include "format/types.h"
+
+namespace zarvo {
+namespace internal {
+namespace {
+
+class Decoder {
+ public:
+  Decoder(const unsigned char* bytes, size_t n, int width) : in_(bytes, n), width_(width) {}
+
+  bool Name(std::string* name) {
+    uint32_t n;
+    if (!in_.Uint32(&n) || n == 0 || n > kMaxNameBytes) return false;
+    const unsigned char* p = in_.Take(n);
+    if (!p || !IsValidName(reinterpret_cast<const char*>(p), n)) return false;
+    name->assign(reinterpret_cast<const char*>(p), n);
+    return true;
+  }
+
+  // A count of items that each take at least min_bytes, at most max.
+  bool Count(size_t min_bytes, uint32_t max, uint32_t* count) {
+    return in_.Uint32(count) && *count <= max && *count <= in_.left() / min_bytes;
+  }
+
+  bool Attributes(AttributeList* atts) {
+    uint32_t n;
+    if (!Count(4 + 1 + 4 + 4, ZV_MAX_ATTS, &n)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      Attribute a;
+      uint32_t type;
+      if (!Name(&a.name) || !in_.Uint32(&type) || !IsValidType(static_cast<int>(type)) ||
+          !in_.Uint32(&a.count) || atts->Find(a.name) >= 0)
+        return false;
+      a.type = static_cast<int>(type);
+      const int len = TypeLength(a.type);
+      if (a.count > in_.left() / static_cast<size_t>(len)) return false;
+      const unsigned char* p = in_.Take(size_t{a.count} * static_cast<size_t>(len));
+      a.values.assign(p, p + size_t{a.count} * static_cast<size_t>(len));
+      if (!kHostIsLittleEndian) SwapElements(a.values.data(), a.count, len);
+      atts->Put(std::move(a));
+    }
+    return true;
+  }
+
+  bool Dimensions(Schema* s) {
+    uint32_t n;
+    if (!Count(4 + 1 + static_cast<size_t>(width_), ZV_MAX_DIMS, &n)) return false;
+    s->dims.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      Dimension d;
+      if (!Name(&d.name) || !in_.Uint(width_, &d.size) || s->dim_names.Find(d.name) >= 0)
+        return false;
+      if (d.size >= FormatLimit(s->format)) return false;
+      if (d.size == 0) {
+        if (s->recdim >= 0) return false;
+        s->recdim = static_cast<int>(i);
+      }
+      s->dim_names.Add(d.name, static_cast<int>(i));
+      s->dims.push_back(std::move(d));
+    }
+    return true;
+  }
+
+  bool Variables(Schema* s) {
+    uint32_t n;
+    if (!Count(4 + 1 + 4 + 4 + 4, ZV_MAX_VARS, &n)) return false;
+    s->vars.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      Variable v;
+      uint32_t type, ndims;
+      if (!Name(&v.name) || !in_.Uint32(&type) || !IsValidType(static_cast<int>(type)) ||
+          !Count(4, ZV_MAX_VAR_DIMS, &ndims) || s->var_names.Find(v.name) >= 0)
+        return false;
+      v.type = static_cast<int>(type);
+      v.dims.reserve(ndims);
+      for (uint32_t k = 0; k < ndims; ++k) {
+        uint32_t dim;
+        if (!in_.Uint32(&dim) || dim >= s->dims.size()) return false;
+        if (static_cast<int>(dim) == s->recdim && k != 0) return false;
+        v.dims.push_back(static_cast<int>(dim));
+      }
+      if (!Attributes(&v.atts)) return false;
+      s->var_names.Add(v.name, static_cast<int>(i));
+      s->vars.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  ByteReader& in() { return in_; }
+
+ private:
+  ByteReader in_;
+  int width_;
+};
+
+}  // namespace
+
+int DecodeHeader(const unsigned char* bytes, size_t length, int format, Schema* schema,
+                 uint64_t* generation) {
+  uint64_t stated;
+  if (length < kSlotPreambleSize || !ReadSlotPreamble(bytes, length, &stated) ||
+      stated != length)
+    return ZV_ECORRUPT;
+  if (GetLe(bytes + 4, 4) != Crc32c(bytes + 8, length - 8)) return ZV_ECORRUPT;
+  Schema s;
+  s.format = format;
+  const int width = format == kFormatLarge ? 8 : 4;
+  Decoder d(bytes + kSlotPreambleSize, length - kSlotPreambleSize, width);
+  if (!d.in().Uint(width, &s.numrecs) || !d.Dimensions(&s) || !d.Attributes(&s.gatts) ||
+      !d.Variables(&s) || d.in().left() != 0)
+    return ZV_ECORRUPT;
+  *generation = GetLe(bytes + 16, 8);
+  *schema = std::move(s);
+  return ZV_NOERR;
+}
+
+}  // namespace internal
+}  // namespace zarvo

@@ -5,6 +5,11 @@
 // cannot be read ("zvdump: FILE: message" on standard error), 2 on a usage
 // error (a bad option, a variable the file lacks, a slice outside the
 // variable).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "catalogue.hpp"
@@ -31,6 +36,21 @@ int file_error(const std::string& path, const std::string& message) {
   return kExitFailure;
 }
 
+// The core's message for a failed open.  An operating-system failure gets
+// the system's own reason where the path shows it, so that a mistyped name
+// reads "No such file or directory".
+std::string open_failure(const std::string& path, int status) {
+  std::string message = zvstrerror(status);
+  if (status != ZV_EIO) return message;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0)
+    return message + " (" + std::strerror(errno) + ")";
+  if (S_ISDIR(info.st_mode)) return message + " (is a directory)";
+  if (access(path.c_str(), R_OK) != 0)
+    return message + " (" + std::strerror(errno) + ")";
+  return message;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +69,8 @@ int main(int argc, char** argv) {
 
   ZvFile file(options.path.c_str(), ZvFile::zvOpenWithFormat);
   if (!file.is_valid())
-    return file_error(options.path, zvstrerror(file.open_status()));
+    return file_error(options.path,
+                      open_failure(options.path, file.open_status()));
 
   zvdump::FileOutline outline = zvdump::read_outline(file, options.path);
   std::vector<zvdump::ValueBlock> blocks;

@@ -48,6 +48,17 @@ get_filename_component(pc_dir ${pc_file} DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} ${pc_dir})
 run("pkg-config" pkg-config --cflags --libs zarvocxx)
 string(STRIP "${run_output}" pc_flags)
+# An install moved by --prefix must still be found: the .pc files have to
+# name their prefix relative to themselves (${pcfiledir}), not the prefix
+# configured at build time.
+file(REAL_PATH ${prefix} real_prefix)
+string(FIND "${pc_flags}" "${prefix}" at)
+string(FIND "${pc_flags}" "${real_prefix}" real_at)
+string(FIND "${pc_flags}" "${pc_dir}" pc_at)
+if(at EQUAL -1 AND real_at EQUAL -1 AND pc_at EQUAL -1)
+  message(FATAL_ERROR "pkg-config's flags do not lead to the installed "
+          "prefix ${prefix}: ${pc_flags}")
+endif()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${FLAGS}")
 run("compiling with pkg-config's flags"

@@ -119,9 +119,8 @@ int OpenFile::Relocate(const Layout& layout) {
   if ((err = target->file()->Sync()) != 0) return abandon(IoFailure(err, "cannot sync"));
   if ((err = env_->Rename(temp, path_)) != 0)
     return abandon(IoFailure(err, "cannot rename the rewritten file"));
-  // From here the new file is the file.  A directory that would not sync
-  // is tried again at the next zvsync, which alone promises durability.
-  directory_synced_ = env_->SyncDirectory(path_) == 0;
+  // From here the new file is the file, whatever the directory sync says.
+  err = env_->SyncDirectory(path_);
   io_->Discard();
   io_ = std::move(target);
   prologue_ = prologue;
@@ -129,7 +128,13 @@ int OpenFile::Relocate(const Layout& layout) {
   generation_ += 1;
   current_slot_ = 0;
   durable_slot_ = 0;
-  return ZV_NOERR;
+  directory_synced_ = err == 0;
+  if (err == 0) return ZV_NOERR;
+  // The caller stays in define mode with nothing left to move: a second
+  // zvendef commits in place.
+  layout_ = layout;
+  vars_at_redef_ = static_cast<int>(schema_.vars.size());
+  return IoFailure(err, "cannot sync the directory");
 }
 
 }  // namespace internal

@@ -1,6 +1,7 @@
-"""Files cross between Python and C: a file written by Python reads the same
-through the C API alone (a small C program compiled here) and through
-zvdump; a file written by the C example reads the same in Python."""
+"""Files cross between Python and C/C++: a file written by Python reads the
+same through the C API alone (a small C program compiled here), in zvdump
+and through the object interface; files written by the example programs
+read the same in Python."""
 
 import json
 import os
@@ -108,17 +109,29 @@ def test_a_python_file_reads_in_zvdump(tmp_path):
         assert value in text
 
 
-def test_a_file_of_the_c_example_reads_the_same_in_python(tmp_path, c_reader):
-    example = os.path.join(build_dir(), "examples", "core_example")
+@pytest.mark.parametrize("program,output", [("core_example", "example.zv"),
+                                            ("grid_write", "grid.zv"),
+                                            ("append_records", "records.zv")])
+def test_files_of_the_examples_read_the_same_in_python(tmp_path, c_reader, program, output):
+    example = os.path.join(build_dir(), "examples", program)
     if not os.access(example, os.X_OK):
-        pytest.skip("the C example is not built: %s is missing" % example)
-    subprocess.run([example], cwd=str(tmp_path), check=True, capture_output=True, timeout=60)
-    written = [name for name in os.listdir(tmp_path) if name.endswith(".zv")]
-    assert written, "the example wrote no .zv file"
-    for name in written:
-        path = str(tmp_path / name)
-        with zarvo.File(path) as f:
-            assert len(f.variables) > 0
-            for v in f.variables.values():
-                assert v[...].shape == v.shape
-        assert python_view(path) == c_view(c_reader, path)
+        pytest.skip("the example is not built: %s is missing" % example)
+    subprocess.run([example, output], cwd=str(tmp_path), check=True, capture_output=True,
+                   timeout=60)
+    path = str(tmp_path / output)
+    with zarvo.File(path) as f:
+        assert len(f.variables) > 0
+        for v in f.variables.values():
+            assert v[...].shape == v.shape
+    assert python_view(path) == c_view(c_reader, path)
+
+
+def test_a_python_file_reads_through_the_object_interface(tmp_path):
+    lister = os.path.join(build_dir(), "examples", "list_file")
+    if not os.access(lister, os.X_OK):
+        pytest.skip("the list_file example is not built: %s is missing" % lister)
+    path = str(tmp_path / "from_python.zv")
+    write_sample(path)
+    listing = subprocess.run([lister, path], capture_output=True, text=True, check=True).stdout
+    for word in ("time", "station", "temperature", "station_name", "units", "title"):
+        assert word in listing

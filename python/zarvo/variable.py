@@ -87,7 +87,7 @@ class Variable:
     def __getitem__(self, key):
         return self.get(key)
 
-    def __array__(self, dtype=None):
+    def __array__(self, dtype=None, copy=None):
         values = self.get(Ellipsis)
         return values if dtype is None else values.astype(dtype, copy=False)
 

@@ -134,6 +134,12 @@ void print_usage(std::ostream& os) {
         "an earlier one.  In JSON, NaN and infinite values are written as\n"
         "the strings \"NaN\", \"Infinity\" and \"-Infinity\".\n"
         "\n"
+        "Examples:\n"
+        "  zvdump data.zv\n"
+        "  zvdump -v lat,lon data.zv\n"
+        "  zvdump --slice 'temp[-1, 0:10]' data.zv   (quote the brackets)\n"
+        "  zvdump --json -a data.zv | jq .variables.temp.shape\n"
+        "\n"
         "Exit status: 0 on success, 1 when the file cannot be opened or "
         "read,\n"
         "2 on a usage error.\n";

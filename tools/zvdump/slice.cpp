@@ -49,6 +49,13 @@ bool parse_range(const std::string& raw, SliceRange& range,
 // Position p of a dimension of this length, negative ones from the end.
 long absolute(long p, long length) { return p < 0 ? length + p : p; }
 
+// The range as it was written, give or take blanks.
+std::string range_text(const SliceRange& range) {
+  if (range.single) return std::to_string(range.start);
+  return (range.has_start ? std::to_string(range.start) : "") + ":" +
+         (range.has_stop ? std::to_string(range.stop) : "");
+}
+
 }  // namespace
 
 bool parse_slice(const std::string& spec, std::string& name,
@@ -108,7 +115,8 @@ bool resolve_slice(const std::vector<SliceRange>& ranges,
                                : (from >= 0 && from <= to && to <= length);
     if (range.single && inside) to = from + 1;
     if (!inside) {
-      error = "range " + std::to_string(i + 1) + " is outside dimension " +
+      error = "range " + std::to_string(i + 1) + " (" + range_text(range) +
+              ") is outside dimension " +
               dim_names[i] + " of length " + std::to_string(length);
       return false;
     }

@@ -26,6 +26,10 @@ install(FILES
   ${PROJECT_BINARY_DIR}/ZarvoConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Zarvo)
 
+# The pkg-config files find the prefix from their own place, so that an
+# install with `cmake --install --prefix DIR` is found where it lands.
+file(RELATIVE_PATH ZARVO_PC_TO_PREFIX "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
+string(REGEX REPLACE "/$" "" ZARVO_PC_TO_PREFIX "${ZARVO_PC_TO_PREFIX}")
 foreach(pc zarvo zarvocxx)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in
                  ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)

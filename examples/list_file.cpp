@@ -19,8 +19,8 @@ const char* type_name(ZvType type) {
 const char* shown(const char* name) { return name ? name : "?"; }
 
 // The attribute's values: text for char attributes, numbers otherwise.
-void print_attribute(const ZvAtt& att) {
-  std::printf("    %s (%s, %ld): ", shown(att.name()), type_name(att.type()), att.num_vals());
+void print_attribute(const ZvAtt& att, const char* indent) {
+  std::printf("%s%s (%s, %ld): ", indent, shown(att.name()), type_name(att.type()), att.num_vals());
   std::unique_ptr<ZvValues> values(att.values());
   if (!values) {
     std::printf("(unreadable)\n");
@@ -39,10 +39,10 @@ void print_attribute(const ZvAtt& att) {
 }
 
 template <class Holder>
-void print_attributes(const Holder& holder, int count) {
+void print_attributes(const Holder& holder, int count, const char* indent) {
   for (int i = 0; i < count; ++i) {
     std::unique_ptr<ZvAtt> att(holder.get_att(i));
-    if (att) print_attribute(*att);
+    if (att) print_attribute(*att, indent);
   }
 }
 
@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
       std::printf("%s%s", d ? ", " : "", dim ? shown(dim->name()) : "?");
     }
     std::printf(") %ld values\n", var->num_vals());
-    print_attributes(*var, var->num_atts());
+    print_attributes(*var, var->num_atts(), "    ");
   }
 
   std::printf("global attributes: %d\n", file.num_atts());
-  print_attributes(file, file.num_atts());
+  print_attributes(file, file.num_atts(), "  ");
   return 0;
 }

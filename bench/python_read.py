@@ -9,16 +9,18 @@ Writes one file holding a float variable of the given size, then times whole
 reads of it, the variants interleaved round by round, the file in the page
 cache (warmed by a first untimed read):
 
-    C program       a small C program compiled here: malloc, zvvarget, free
-    C via ctypes    zvvarget called directly into a new numpy array
-    Python v[...]   the package's read, which allocates its result
-    C warm buffer   zvvarget into one array reused every round
-    Python get(out) the package's read into that same reused array
+    C via ctypes     zvvarget called directly into a new numpy array
+    Python v[...]    the package's read, which allocates its result
+    C warm buffer    zvvarget into one array reused every round
+    Python get(out)  the package's read into that same reused array
+    C program warm   a small C program compiled here, reading into a buffer
+                     whose pages it has touched (a C caller's best case)
 
-The first three allocate the 256 MiB result every time, as a program that
-reads a variable does, and so include the kernel's cost of providing fresh
-pages; the last two leave that out.  The target is Python v[...] within 1.2x
-of the C API's time (the C program, else C via ctypes).
+The first two allocate the result every time, as a program that reads a
+variable does, with the same allocator, so they include the kernel's cost
+of providing fresh pages alike.  The target: Python v[...] within 1.2x of
+the C API's time for the same read, i.e. of C via ctypes; the warm variants
+show the same comparison without the allocation.
 """
 
 import argparse
@@ -42,27 +44,37 @@ from zarvo import _library  # noqa: E402
 C_PROGRAM = r"""
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include "zarvo.h"
-/* c_read FILE ROWS COLS: seconds for one whole read of variable 0. */
+/* c_read FILE ROWS COLS: seconds for one whole read of variable 0 into a
+ * buffer that has been read into before (its pages are mapped). */
+static double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
 int main(int argc, char** argv) {
   int id;
   long start[2] = {0, 0}, count[2];
   if (argc != 4 || zv__open(argv[1], ZV_NOWRITE, NULL, &id) != 0) return 1;
   count[0] = atol(argv[2]);
   count[1] = atol(argv[3]);
-  struct timespec t0, t1;
-  clock_gettime(CLOCK_MONOTONIC, &t0);
-  float* values = malloc((size_t)count[0] * (size_t)count[1] * sizeof(float));
-  if (!values || zvvarget(id, 0, start, count, values) == -1) return 1;
-  clock_gettime(CLOCK_MONOTONIC, &t1);
-  volatile float sink = values[count[0] * count[1] - 1];
-  (void)sink;
+  size_t n = (size_t)count[0] * (size_t)count[1];
+  float* values = malloc(n * sizeof(float));
+  if (!values) return 1;
+  memset(values, 0xff, n * sizeof(float)); /* not 0: that would become calloc */
+  double began = now();
+  if (zvvarget(id, 0, start, count, values) == -1) return 1;
+  printf("%.9f\n", now() - began);
   free(values);
-  printf("%.9f\n", (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9);
   return zvclose(id) != 0;
 }
 """
+
+def pattern(begin, end):
+    """Exact in float32, so that a read can be checked."""
+    return (np.arange(begin, end, dtype=np.int64) % 4093).astype(np.float32)
 
 
 def write_file(path, rows, cols):
@@ -73,8 +85,7 @@ def write_file(path, rows, cols):
         block = max(1, rows // 16)
         for first in range(0, rows, block):
             n = min(block, rows - first)
-            v[first:first + n] = np.arange(first * cols, (first + n) * cols,
-                                           dtype=np.float32).reshape(n, cols)
+            v[first:first + n] = pattern(first * cols, (first + n) * cols).reshape(n, cols)
 
 
 def build_c_program(folder):
@@ -136,7 +147,7 @@ def main():
 
         variants = {}
         if c_program:
-            variants["C program"] = lambda: float(subprocess.run(
+            variants["C program warm"] = lambda: float(subprocess.run(
                 [c_program, path, str(rows), str(cols)], check=True, capture_output=True,
                 text=True).stdout)
         variants["C via ctypes"] = lambda: timed(c_ctypes)
@@ -144,8 +155,7 @@ def main():
         variants["C warm buffer"] = lambda: timed(c_warm)
         variants["Python get(out)"] = lambda: timed(python_into)
 
-        assert np.array_equal(v[-1, -4:], np.arange(rows * cols - 4, rows * cols,
-                                                    dtype=np.float32))
+        assert np.array_equal(v[-1, -4:], pattern(rows * cols - 4, rows * cols))
         for run in variants.values():
             run()  # warm the page cache and the code paths
         times = {name: [] for name in variants}
@@ -163,13 +173,13 @@ def main():
         median = statistics.median(values)
         print("%-16s %10.1f %10.1f %10.2f" % (name, median * 1e3, min(values) * 1e3,
                                               args.mib / 1024 / median))
-    reference = "C program" if "C program" in times else "C via ctypes"
-    ratio = statistics.median(times["Python v[...]"]) / statistics.median(times[reference])
-    warm_ratio = (statistics.median(times["Python get(out)"])
-                  / statistics.median(times["C warm buffer"]))
-    print("Python v[...] / %s: %.3fx (target <= 1.2x: %s)"
-          % (reference, ratio, "met" if ratio <= 1.2 else "MISSED"))
-    print("Python get(out) / C warm buffer: %.3fx" % warm_ratio)
+    ratio = statistics.median(times["Python v[...]"]) / statistics.median(times["C via ctypes"])
+    print("Python v[...] / C via ctypes: %.3fx (target <= 1.2x: %s)"
+          % (ratio, "met" if ratio <= 1.2 else "MISSED"))
+    for reference in ("C warm buffer", "C program warm"):
+        if reference in times:
+            print("Python get(out) / %s: %.3fx" % (reference, statistics.median(
+                times["Python get(out)"]) / statistics.median(times[reference])))
     return 0 if ratio <= 1.2 else 1
 
 

@@ -34,6 +34,7 @@ bool write_attributes(ZvFile& file) {
                                 "made by make_fixture\n\"quoted\"\tand "
                                 "\xc3\xbc\x1b[31m") &&
                    file.add_att("comment", "") &&
+                   file.add_att("raw_bytes", "\xff\xc3(ok\xe2\x82") &&
                    file.add_att("version", 3) &&
                    file.add_att("scale_factors", 2, scales) &&
                    file.add_att("flags", 3, flags) &&

@@ -2,6 +2,7 @@
 for the file's or system's faults and a ValueError for wrong arguments; a
 refused call changes nothing."""
 
+import errno
 import os
 
 import numpy as np
@@ -47,7 +48,9 @@ def test_file_level_failures_are_os_errors(tmp_path, simple):
         assert isinstance(error, OSError) and error.filename is not None
     with pytest.raises(zarvo.FileError) as missing:
         zarvo.File(str(tmp_path / "missing.zv"))
-    assert isinstance(missing.value, OSError)
+    assert isinstance(missing.value, OSError) and missing.value.status == c.ZV_EIO
+    # The system's reason travels with the core's status.
+    assert missing.value.errno == errno.ENOENT and os.strerror(errno.ENOENT) in str(missing.value)
 
 
 def test_a_damaged_header_is_refused_not_misread(tmp_path, simple):

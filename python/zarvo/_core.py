@@ -26,7 +26,17 @@ def strerror(status):
 
 
 def make_error(status, routine=None, path=None, detail=None):
-    return error_class(status)(status, strerror(status), routine, path, detail)
+    error_number = 0
+    if status == _c.ZV_EIO and detail is None:
+        # The system call that failed set errno just before the core
+        # returned; its text says what the core's status cannot.
+        error_number = ctypes.get_errno()
+        if error_number:
+            detail = os.strerror(error_number)
+    error = error_class(status)(status, strerror(status), routine, path, detail)
+    if error_number:
+        error.errno = error_number
+    return error
 
 
 def fail(status, routine=None, path=None, detail=None):

@@ -94,7 +94,8 @@ def _load():
             tried.append(candidate + " (missing)")
             continue
         try:
-            return ctypes.CDLL(candidate), candidate
+            # use_errno: an operating-system failure can then name its cause.
+            return ctypes.CDLL(candidate, use_errno=True), candidate
         except OSError as failure:
             tried.append("%s (%s)" % (candidate, failure))
     raise ImportError(

@@ -53,6 +53,7 @@ class File:
             _core.fail(_c.ZV_EINVAL, "zv__open", self.path, "buffer_size out of range")
         hint = ctypes.c_uint(size)
         fid = ctypes.c_int(-1)
+        ctypes.set_errno(0)
         if mode in _OPEN_FLAGS:
             if large:
                 raise ValueError("large=True chooses the format of a new file; "

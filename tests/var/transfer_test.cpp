@@ -14,6 +14,8 @@
 
 namespace {
 
+using TransferTest = TempDirTest;
+
 int transfers_made() {
   return core_spy::count("zvvarput") + core_spy::count("zvvarget") +
          core_spy::count("zvvarputlong") + core_spy::count("zvvargetlong");
@@ -105,7 +107,7 @@ void check_every_element(ZvFile& f, ZvVar* v, ZvType var_type,
   (check_element_against<Ts>(f, v, var_type), ...);
 }
 
-TEST_F(TempDirTest, EachTransferServesExactlyOneVariableType) {
+TEST_F(TransferTest, EachTransferServesExactlyOneVariableType) {
   ZvFile f(file("types.zv").c_str(), ZvFile::zvCreateWithFormat);
   ASSERT_EQ(f.is_valid(), 1u);
   ZvDim* x = f.add_dim("x", 1);
@@ -119,7 +121,7 @@ TEST_F(TempDirTest, EachTransferServesExactlyOneVariableType) {
   }
 }
 
-TEST_F(TempDirTest, AFailedSwitchToDataModeRefusesTheTransfer) {
+TEST_F(TransferTest, AFailedSwitchToDataModeRefusesTheTransfer) {
   ZvFile f(file("switch.zv").c_str(), ZvFile::zvCreateWithFormat);
   ZvVar* v = f.add_var("v", zvTypeInt, f.add_dim("x", 2));
   const int values[] = {1, 2};
@@ -142,7 +144,7 @@ struct EdgeCase {
   unsigned int result;
 };
 
-TEST_F(TempDirTest, FiveEdgeCheckAcceptsOneEdgeBeyondTheLastDimension) {
+TEST_F(TransferTest, FiveEdgeCheckAcceptsOneEdgeBeyondTheLastDimension) {
   ZvFile f(file("edges.zv").c_str(), ZvFile::zvCreateWithFormat);
   ZvDim* y = f.add_dim("y", 2);
   ZvDim* x = f.add_dim("x", 3);
@@ -202,7 +204,7 @@ TEST_F(TempDirTest, FiveEdgeCheckAcceptsOneEdgeBeyondTheLastDimension) {
 
 // ---------------------------------------------------------------- long
 
-TEST_F(TempDirTest, LongPutBeyondThirtyTwoBitsWritesNothing) {
+TEST_F(TransferTest, LongPutBeyondThirtyTwoBitsWritesNothing) {
   ZvFile f(file("long.zv").c_str(), ZvFile::zvCreateWithFormat);
   ZvVar* v = f.add_var("v", zvTypeInt, f.add_dim("x", 3));
   const long fits[] = {-2147483647L - 1, 7, 2147483647L};

@@ -14,6 +14,8 @@
 
 namespace {
 
+using TransferThreadsTest = TempDirTest;
+
 std::unique_ptr<ZvFile> make_square(const std::string& path) {
   auto f = std::make_unique<ZvFile>(path.c_str(), ZvFile::zvCreateWithFormat);
   ZvDim* y = f->add_dim("y", 10);
@@ -23,7 +25,7 @@ std::unique_ptr<ZvFile> make_square(const std::string& path) {
   return f;
 }
 
-TEST_F(TempDirTest, FiveEdgeGetsOnTwoFilesDoNotShareTheirStart) {
+TEST_F(TransferThreadsTest, FiveEdgeGetsOnTwoFilesDoNotShareTheirStart) {
   std::unique_ptr<ZvFile> files[] = {make_square(file("a.zv")),
                                      make_square(file("b.zv"))};
   std::atomic<int> wrong{0};

@@ -1,6 +1,5 @@
 """The core's single-writer lock and a reader's sync, seen from Python."""
 
-import numpy as np
 import pytest
 
 import zarvo

@@ -22,11 +22,11 @@ moment may see each other's status.
 
 import ctypes
 import os
-from collections.abc import Mapping
 
 from . import _core
 from . import constants as _c
 from .attributes import Attributes
+from .catalogue import Catalogue
 from .dimension import Dimension
 from .types import type_code
 from .variable import Variable
@@ -135,11 +135,11 @@ class File:
 
     @property
     def dimensions(self):
-        return _Catalogue(self, "dimension")
+        return Catalogue(self, "dimension")
 
     @property
     def variables(self):
-        return _Catalogue(self, "variable")
+        return Catalogue(self, "variable")
 
     @property
     def attrs(self):
@@ -266,39 +266,3 @@ class File:
             return "<zarvo.File %r (closed)>" % self.path
         return "<zarvo.File %r mode %r, %s format, %d dimensions, %d variables>" % (
             self.path, self.mode, self.format, len(self.dimensions), len(self.variables))
-
-
-class _Catalogue(Mapping):
-    """The file's dimensions or variables by name, in order of definition."""
-
-    def __init__(self, file, kind):
-        self._file = file
-        self._kind = kind
-        self._make = Dimension if kind == "dimension" else Variable
-        self._lookup = _core.lib.zvdimid if kind == "dimension" else _core.lib.zvvarid
-
-    def __getitem__(self, name):
-        try:
-            data = _core.encode_name(name)
-        except (TypeError, ValueError):
-            raise KeyError(name) from None
-        routine = "zv%sid" % self._kind[:3]
-        object_id = self._lookup(self._file._checked_id(routine), data)
-        if object_id == -1:
-            status = _core._library.zverr.value
-            if status in (_c.ZV_ENONAME, _c.ZV_EBADNAME):
-                raise KeyError(name)
-            _core.fail(status, routine, self._file.path)
-        return self._make(self._file, object_id)
-
-    def __len__(self):
-        counts = self._file._inquire()
-        return counts[0] if self._kind == "dimension" else counts[1]
-
-    def __iter__(self):
-        return iter([self._make(self._file, i).name for i in range(len(self))])
-
-    def __repr__(self):
-        if self._file.closed:
-            return "<zarvo %ss of a closed file>" % self._kind
-        return "{%s}" % ", ".join("%r: %r" % (k, v) for k, v in self.items())

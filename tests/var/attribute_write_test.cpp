@@ -133,6 +133,9 @@ TEST_F(AttributeWriteTest, EachFormPassesItsTypeCodeCountAndWidth) {
     EXPECT_EQ(calls[i].args[2], codes[i]);
     EXPECT_EQ(calls[i].args[3], counts[i]);
   }
+  ASSERT_EQ(f.add_att("g", 0.5f), 1u);
+  EXPECT_EQ(core_spy::last("zvattput")->args[1], -1) << "the file's forms address id -1";
+  EXPECT_EQ(core_spy::last("zvattput")->args[2], ZV_FLOAT);
   std::unique_ptr<ZvAtt> as_float(v->get_att("f"));
   std::unique_ptr<ZvValues> bits(as_float->values());
   ASSERT_NE(bits, nullptr);

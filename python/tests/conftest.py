@@ -27,10 +27,11 @@ def child_env():
     return env
 
 
-def run_python(code, *args, check=True):
+def run_python(code, *args, check=True, env=None):
     """Run `code` in a new interpreter (a new process, so a new set of locks
     and a fresh library state) and return the finished process."""
-    result = subprocess.run([sys.executable, "-c", code, *map(str, args)], env=child_env(),
+    result = subprocess.run([sys.executable, "-c", code, *map(str, args)],
+                            env=dict(child_env(), **(env or {})),
                             capture_output=True, text=True, timeout=60)
     if check and result.returncode != 0:
         raise AssertionError("child failed (%d):\n%s\n%s"

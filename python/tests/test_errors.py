@@ -10,6 +10,7 @@ import pytest
 
 import zarvo
 from zarvo import constants as c
+from conftest import run_python
 
 
 def _expect(status, kind, call):
@@ -149,3 +150,13 @@ def test_errors_pickle_with_their_status():
     error = pickle.loads(pickle.dumps(zarvo._core.make_error(c.ZV_ELOCKED, "zv__open", "/x")))
     assert isinstance(error, zarvo.FileError) and error.status == c.ZV_ELOCKED
     assert error.path == "/x" and error.routine == "zv__open"
+
+
+def test_a_library_that_cannot_be_loaded_is_a_clear_import_error(tmp_path):
+    not_a_library = tmp_path / "libzarvo.so"
+    not_a_library.write_bytes(b"not a shared object")
+    for value in (str(tmp_path / "missing.so"), str(not_a_library)):
+        child = run_python("import zarvo", check=False, env={"ZARVO_LIBRARY": value})
+        assert child.returncode != 0
+        assert "ImportError" in child.stderr and "ZARVO_LIBRARY" in child.stderr
+        assert value in child.stderr

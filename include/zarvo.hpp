@@ -421,6 +421,8 @@ class ZvVar : public ZvTypedComponent {
   unsigned int set_cur(long c0 = -1, long c1 = -1, long c2 = -1, long c3 = -1,
                        long c4 = -1);
   unsigned int set_cur(long* positions);
+  // set_cur(0) would otherwise be ambiguous: 0 is also a null long*.
+  unsigned int set_cur(int c0) { return set_cur(static_cast<long>(c0)); }
 
   // Records: the block in which one dimension is fixed at one index.  Forms
   // without a dimension use the variable's first dimension; forms without a

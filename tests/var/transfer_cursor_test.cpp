@@ -131,6 +131,7 @@ TEST_F(CursorTest, ARefusedDimensionInquiryLeavesTheCursor) {
 TEST_F(CursorTest, AVariableWithoutDimensionsTakesNoPosition) {
   EXPECT_EQ(point->set_cur(), 1u);
   EXPECT_EQ(point->set_cur(0L), 0u);
+  EXPECT_EQ(point->set_cur(0), 0u);  // a plain 0 is a position, not a null array
   EXPECT_EQ(point->set_cur(static_cast<long*>(nullptr)), 1u);
   const int value = 5;
   int back = 0;

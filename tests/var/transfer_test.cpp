@@ -42,7 +42,7 @@ TYPED_TEST(TransferRoundTrip, BothFormsWriteAndReadThroughAReopenedFile) {
 
     ASSERT_EQ(v->set_cur(1, 0), 1u);
     EXPECT_EQ(v->put(all.data() + 3, 2, 3), 1u);  // rows 1 and 2
-    ASSERT_EQ(v->set_cur(0L), 1u);
+    ASSERT_EQ(v->set_cur(0), 1u);
     EXPECT_EQ(v->put(all.data(), row), 1u);  // row 0
     ASSERT_EQ(v->set_cur(3), 1u);
     EXPECT_EQ(v->put(all.data() + 9, row), 1u);  // row 3

@@ -71,7 +71,7 @@ static void print_attributes(int id, int var, int natts, const char* indent) {
     int type, n;
     check(zvattname(id, var, a, name), "zvattname");
     check(zvattinq(id, var, name, &type, &n), "zvattinq");
-    printf("%s:%s = ", indent, name);
+    printf("%s%-12s ", indent, name);
     if (type == ZV_CHAR) {
       char* text = malloc((size_t)n + 1);
       check(zvattget(id, var, name, text), "zvattget");
@@ -99,20 +99,21 @@ static void print_dataset(const char* path) {
   int ndims, nvars, ngatts, recdim, format;
   check(zvinquire(id, &ndims, &nvars, &ngatts, &recdim), "zvinquire");
   check(zv_inq_format(id, &format), "zv_inq_format");
-  printf("file %s (format %d)\ndimensions:\n", path, format);
+  printf("file %s, %s format\ndimensions\n", path,
+         format == ZV_FORMAT_LARGE ? "large" : "compact");
   for (int d = 0; d < ndims; ++d) {
     char name[ZV_MAX_NAME + 1];
     long size;
     check(zvdiminq(id, d, name, &size), "zvdiminq");
-    printf("  %s = %ld%s\n", name, size, d == recdim ? " (unlimited)" : "");
+    printf("  %-10s %ld%s\n", name, size, d == recdim ? "  (record dimension)" : "");
   }
   static const char* type_names[] = {"?", "byte", "char", "short", "int", "float", "double"};
-  printf("variables:\n");
+  printf("variables\n");
   for (int v = 0; v < nvars; ++v) {
     char name[ZV_MAX_NAME + 1];
     int type, nd, dims[ZV_MAX_VAR_DIMS], natts;
     check(zvvarinq(id, v, name, &type, &nd, dims, &natts), "zvvarinq");
-    printf("  %s %s(", type_names[type], name);
+    printf("  %-12s %-7s [", name, type_names[type]);
     long count[2] = {1, 1}, start[2] = {0, 0};
     long total = 1;
     for (int i = 0; i < nd; ++i) {
@@ -121,11 +122,11 @@ static void print_dataset(const char* path) {
       total *= count[i];
       printf("%s%s", i ? ", " : "", dim_name);
     }
-    printf(")\n");
+    printf("]\n");
     print_attributes(id, v, natts, "    ");
     double* values = malloc(sizeof(double) * (size_t)(total > 0 ? total : 1));
     check(zvvarget(id, v, start, count, values), "zvvarget");
-    printf("    values:");
+    printf("    %-12s", "values");
     for (long i = 0; i < total; ++i) {
       if (type == ZV_FLOAT) printf(" %g", ((float*)values)[i]);
       else if (type == ZV_INT) printf(" %d", ((int*)values)[i]);
@@ -134,7 +135,7 @@ static void print_dataset(const char* path) {
     printf("\n");
     free(values);
   }
-  printf("global attributes:\n");
+  printf("global attributes\n");
   print_attributes(id, -1, ngatts, "  ");
   check(zvclose(id), "zvclose");
 }

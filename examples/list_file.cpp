@@ -62,20 +62,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < file.num_dims(); ++i) {
     const ZvDim* dim = file.get_dim(i);
     if (!dim) continue;
-    std::printf("  %s = %ld%s\n", shown(dim->name()), dim->size(),
-                dim->is_unlimited() ? " (record dimension)" : "");
+    std::printf("  %-12s %ld%s\n", shown(dim->name()), dim->size(),
+                dim->is_unlimited() ? "  (record dimension)" : "");
   }
 
   std::printf("variables: %d\n", file.num_vars());
   for (int i = 0; i < file.num_vars(); ++i) {
     const ZvVar* var = file.get_var(i);
     if (!var) continue;
-    std::printf("  %s %s(", type_name(var->type()), shown(var->name()));
+    std::printf("  %-12s %-7s [", shown(var->name()), type_name(var->type()));
     for (int d = 0; d < var->num_dims(); ++d) {
       const ZvDim* dim = var->get_dim(d);
       std::printf("%s%s", d ? ", " : "", dim ? shown(dim->name()) : "?");
     }
-    std::printf(") %ld values\n", var->num_vals());
+    std::printf("]  %ld values\n", var->num_vals());
     print_attributes(*var, var->num_atts(), "    ");
   }
 

@@ -36,3 +36,10 @@ foreach(pc zarvo zarvocxx)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
+
+# The Python package beside libzarvo: PREFIX/LIBDIR/python3/dist-packages/zarvo
+# finds PREFIX/LIBDIR/libzarvo.so by itself.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/zarvo
+                  ${PROJECT_SOURCE_DIR}/python/zarvo-${PROJECT_VERSION}.dist-info
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages
+        PATTERN __pycache__ EXCLUDE)

@@ -2,7 +2,9 @@
 // bytes, in one run, and prints the table.
 //
 //   zarvo_bench [--dir DIR] [--rounds N] [--only W1,W3,...] [--timeout S]
+//               [--verbose]
 //
+// --verbose also prints every sample of every variant, in round order.
 // DIR holds the data files (default ./bench-data); it must lie on the
 // filesystem under test.  Exit status: 0 when every row met its target.
 #include <sys/stat.h>
@@ -65,7 +67,7 @@ void print_machine(const std::string& dir, int rounds) {
 int usage() {
   std::fprintf(stderr,
                "usage: zarvo_bench [--dir DIR] [--rounds N] "
-               "[--only W1,W2,...] [--timeout SECONDS]\n");
+               "[--only W1,W2,...] [--timeout SECONDS] [--verbose]\n");
   return 2;
 }
 
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
   options.dir = "bench-data";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--verbose") {
+      options.verbose = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     std::string value = argv[++i];
     if (arg == "--dir") {

@@ -146,6 +146,15 @@ bool print_row(const Group& group, const Row& row,
   return met && memory_met && error.empty();
 }
 
+void print_samples(const Group& group, const std::vector<VariantResult>& results) {
+  for (size_t v = 0; v < results.size(); ++v) {
+    std::printf("  %s %-24s", group.name.c_str(), group.variants[v].name.c_str());
+    for (const Sample& s : results[v].rounds)
+      std::printf(" %10s", format_time(s.seconds).c_str());
+    std::printf("\n");
+  }
+}
+
 bool selected(const Group& group, const Options& options) {
   if (options.only.empty()) return true;
   return std::find(options.only.begin(), options.only.end(), group.name) !=
@@ -189,6 +198,7 @@ int run_suite(const std::vector<Group>& groups, const Options& options) {
       }
     }
     if (progress) std::fprintf(stderr, "\r%*s\r", 40, "");
+    if (options.verbose) print_samples(group, results);
     for (const Row& row : group.rows)
       if (!print_row(group, row, results, static_cast<size_t>(options.rounds)))
         ++missed;

@@ -54,6 +54,7 @@ struct Options {
   int rounds = 5;
   int timeout_seconds = 120;
   std::vector<std::string> only;  // group names; empty: all
+  bool verbose = false;           // also print every sample
 };
 
 // Runs the groups and prints the table; returns the number of rows that

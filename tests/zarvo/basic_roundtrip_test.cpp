@@ -173,6 +173,43 @@ TEST_P(BasicRoundTrip, LongTransfersNarrowWidenAndRefuseWholesale) {
   ASSERT_EQ(zvclose(id), 0);
 }
 
+TEST_P(BasicRoundTrip, ManyDimensionsAndARecordDimensionSlabRoundTrip) {
+  // Eleven dimensions (the record one first): more than the transfer keeps
+  // inline, each of size 2 or 3.
+  int id = -1;
+  ASSERT_EQ(zv__create(path_.c_str(), GetParam(), 0, nullptr, &id), 0);
+  std::vector<int> dims = {zvdimdef(id, "t", ZV_UNLIMITED)};
+  std::vector<long> shape = {3};
+  for (int i = 0; i < 10; ++i) {
+    shape.push_back(i % 3 == 0 ? 3 : 2);
+    dims.push_back(zvdimdef(id, ("d" + std::to_string(i)).c_str(), shape.back()));
+  }
+  int v = zvvardef(id, "v", ZV_INT, static_cast<int>(dims.size()), dims.data());
+  ASSERT_EQ(zvendef(id), 0);
+  long total = 1;
+  for (long n : shape) total *= n;
+  std::vector<int> all(total);
+  for (long i = 0; i < total; ++i) all[i] = static_cast<int>(i * 3 + 1);
+  std::vector<long> start(shape.size(), 0);
+  ASSERT_EQ(zvvarput(id, v, start.data(), shape.data(), all.data()), 0);
+  // The slab: index 1 onwards in every dimension.
+  std::vector<long> from(shape.size(), 1), count(shape.size());
+  long n = 1;
+  for (size_t i = 0; i < shape.size(); ++i) n *= (count[i] = shape[i] - 1);
+  std::vector<int> got(n);
+  ASSERT_EQ(zvvarget(id, v, from.data(), count.data(), got.data()), 0);
+  for (long k = 0; k < n; ++k) {
+    long rest = k, flat = 0, scale = 1;
+    for (size_t i = shape.size(); i-- > 0;) {
+      flat += (rest % count[i] + 1) * scale;
+      rest /= count[i];
+      scale *= shape[i];
+    }
+    ASSERT_EQ(got[k], all[flat]) << k;
+  }
+  ASSERT_EQ(zvclose(id), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFormats, BasicRoundTrip, ::testing::Values(0, ZV_LARGE),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param ? "Large" : "Compact";

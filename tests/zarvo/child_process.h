@@ -86,6 +86,18 @@ class Child {
     return true;
   }
 
+  // False once the child has ended (it is then reaped).
+  bool Running() {
+    if (reaped_) return false;
+    int status = 0;
+    pid_t got = waitpid(pid_, &status, WNOHANG);
+    if (got == 0) return true;
+    reaped_ = true;
+    status_ = got < 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    Poll();
+    return false;
+  }
+
   void Kill() {
     if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
   }

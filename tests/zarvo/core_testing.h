@@ -53,11 +53,20 @@ inline std::vector<unsigned char> ReadFileBytes(const std::string& path) {
   return out;
 }
 
+// Replaces the content of path.  The file is rewritten in place and then cut
+// to size, rather than truncated first: some filesystems flush a file that
+// was truncated to nothing at its close, which thousands of rewrites feel.
 inline bool WriteFileBytes(const std::string& path, const unsigned char* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = done == size && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  return ::close(fd) == 0 && ok;
 }
 
 inline bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& data) {

@@ -154,6 +154,13 @@ TEST(Crash, KilledRedefinitionLeavesOldOrNewSchema) {
   }
   std::printf("crash trials during a redefinition: %d (old schema %d, new schema %d)\n",
               olds + news, olds, news);
+  EXPECT_GT(news, 0) << "no killed redefinition ever got as far as its commit";
+  // Whatever the killed writers left beside the file does not stand in the
+  // way of the next redefinition.
+  ASSERT_TRUE(WriteFileBytes(path, original));
+  Child last([&](const Reporter& out) { return Redefine(path, out); });
+  EXPECT_EQ(last.Wait(), 0);
+  EXPECT_EQ(SchemaOf(path), new_schema);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ inline std::string CompareAtts(int id, int var, const std::vector<ModelAtt>& att
       return where + "type/count " + std::to_string(type) + "/" + std::to_string(count);
     std::vector<unsigned char> got(want.bytes.size() + 1);
     if (zvattget(id, var, name, got.data()) == -1 ||
-        std::memcmp(got.data(), want.bytes.data(), want.bytes.size()) != 0)
+        (!want.bytes.empty() && std::memcmp(got.data(), want.bytes.data(), want.bytes.size()) != 0))
       return where + "values differ";
   }
   char name[ZV_MAX_NAME + 1];

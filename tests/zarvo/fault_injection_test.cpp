@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,11 @@ long CountOperations() {
   for (size_t i = 0; i < w.results().size(); ++i)
     EXPECT_EQ(w.results()[i], 0) << "without faults " << w.call_names()[i] << " failed";
   EXPECT_EQ(CheckReopened(dir.file("count.zv"), w, false), "");
+  if (std::getenv("ZARVO_FAULT_LIST")) {
+    for (long op = 1; op <= env.operations(); ++op)
+      std::printf("  operation %ld: %s (in %s)\n", op, env.OperationName(op).c_str(),
+                  w.call_names()[static_cast<size_t>(w.CallOfOperation(op))].c_str());
+  }
   return env.operations();
 }
 

@@ -54,7 +54,7 @@ inline std::vector<std::pair<size_t, size_t>> HeaderSlots(const std::vector<unsi
   if (slot < kSlotPreamble || slot > (uint64_t{1} << 30)) return out;
   for (int i = 0; i < 2; ++i) {
     size_t begin = kPrologueBytes + static_cast<size_t>(i) * static_cast<size_t>(slot);
-    if (begin + kSlotPreamble > b.size() || GetLE(b, begin, 4) != 0x53485A56u) continue;
+    if (begin + kSlotPreamble > b.size() || GetLE(b, begin, 4) != 0x5348565Au) continue;
     uint64_t length = GetLE(b, begin + 8, 8);
     if (length < kSlotPreamble || length > slot || begin + length > b.size()) continue;
     out.push_back({begin, begin + static_cast<size_t>(length)});

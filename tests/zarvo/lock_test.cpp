@@ -115,7 +115,7 @@ TEST(Lock, ReaderFollowsAnAppendingAndRelocatingWriter) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (bool done = false; !done;) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer never finished";
-    done = writer.Poll().size() >= static_cast<size_t>(kRecordsInAll) + 1;
+    done = !writer.Running() || writer.Poll().size() >= static_cast<size_t>(kRecordsInAll) + 1;
     ASSERT_EQ(zvsync(reader), 0) << zvstrerror(zverr);
     long records = 0;
     ASSERT_EQ(CheckOpenRecords(reader, last, &records), "") << "after " << last << " records";

@@ -37,6 +37,7 @@ void CheckOneRefusal(const Refusal& r, const std::string& fixture, const std::st
   std::string schema_before = c.id >= 0 ? DumpFile(c.id, !define) : "";
   int mode_before = c.id >= 0 ? ProbeMode(c.id) : 0;
   std::vector<unsigned char> bytes_before = ReadFileBytes(c.path);
+  bool edited = bytes_before != ReadFileBytes(fixture) && r.start == Start::kNone;
   bool existed = PathExists(c.path);
 
   zverr = 12345 + index;
@@ -54,7 +55,7 @@ void CheckOneRefusal(const Refusal& r, const std::string& fixture, const std::st
   if (c.id >= 0) {
     EXPECT_EQ(define ? zvabort(c.id) : zvclose(c.id), 0);
   }
-  if (c.path != scratch.file("f.zv")) return;  // the case worked on a file of its own
+  if (edited) return;  // the case damaged the file on purpose
   int reopened = -1;
   ASSERT_EQ(zv__open(c.path.c_str(), ZV_NOWRITE, nullptr, &reopened), 0);
   EXPECT_EQ(DumpFile(reopened, true), baseline) << "the file as reopened changed";

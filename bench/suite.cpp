@@ -187,7 +187,11 @@ int run_suite(const std::vector<Group>& groups, const Options& options) {
                      options.rounds);
         std::fflush(stderr);
       }
-      for (size_t v = 0; v < group.variants.size(); ++v) {
+      // A B ... then ... B A: what a trial leaves behind (dirty pages,
+      // a warm cache) falls on every variant alike.
+      const size_t n = group.variants.size();
+      for (size_t i = 0; i < n; ++i) {
+        size_t v = round % 2 ? n - 1 - i : i;
         VariantResult& r = results[v];
         if (!r.error.empty()) continue;
         Sample s = run_trial(group.variants[v].make, options.timeout_seconds);

@@ -1,9 +1,9 @@
 // suite.hpp - groups of variants measured in interleaved rounds, and the
 // rows of the table computed from them.
 //
-// A group runs its variants A B C A B C ... in one process run, one child per
-// trial, after one untimed warm-up round, so that the slow drift of a shared
-// machine touches every variant alike.  A row compares variants of the same
+// A group runs its variants A B C, C B A, A B C ... in one process run, one
+// child per trial, after one untimed warm-up round, so that the slow drift of
+// a shared machine and the order of the trials touch every variant alike.  A row compares variants of the same
 // round: its ratio is the median over rounds of (subject / fastest baseline),
 // never a ratio of bare times from different runs.  Single-threaded.
 #ifndef ZARVO_BENCH_SUITE_HPP
@@ -51,7 +51,7 @@ struct Group {
 
 struct Options {
   std::string dir;
-  int rounds = 5;
+  int rounds = 7;
   int timeout_seconds = 120;
   std::vector<std::string> only;  // group names; empty: all
   bool verbose = false;           // also print every sample

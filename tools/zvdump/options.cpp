@@ -28,10 +28,10 @@ bool add_name_list(const std::string& list, DumpOptions& options,
   }
 }
 
-bool add_slice(const std::string& spec, DumpOptions& options,
+bool add_slice(const std::string& text, DumpOptions& options,
                std::string& error) {
   ValueRequest request;
-  if (!parse_slice(spec, request.var, request.ranges, error)) return false;
+  if (!parse_slice(text, request.var, request.ranges, error)) return false;
   request.whole = false;
   options.requests.push_back(request);
   return true;

@@ -58,19 +58,19 @@ std::string range_text(const SliceRange& range) {
 
 }  // namespace
 
-bool parse_slice(const std::string& spec, std::string& name,
+bool parse_slice(const std::string& text, std::string& name,
                  std::vector<SliceRange>& ranges, std::string& error) {
   ranges.clear();
-  size_t open = spec.rfind('[');
+  size_t open = text.rfind('[');
   if (open == std::string::npos) {
-    name = spec;
+    name = text;
   } else {
-    if (spec.back() != ']') {
-      error = "slice '" + spec + "' does not end with ']'";
+    if (text.back() != ']') {
+      error = "slice '" + text + "' does not end with ']'";
       return false;
     }
-    name = spec.substr(0, open);
-    std::string inside = spec.substr(open + 1, spec.size() - open - 2);
+    name = text.substr(0, open);
+    std::string inside = text.substr(open + 1, text.size() - open - 2);
     if (!trimmed(inside).empty()) {
       size_t begin = 0;
       while (true) {
@@ -88,7 +88,7 @@ bool parse_slice(const std::string& spec, std::string& name,
     }
   }
   if (name.empty()) {
-    error = "slice '" + spec + "' names no variable";
+    error = "slice '" + text + "' names no variable";
     return false;
   }
   return true;

@@ -11,6 +11,14 @@ int Hyperslab::Check(const Schema& schema, const Layout& layout, int varid, cons
   const VarPlace& place = layout.vars[static_cast<size_t>(varid)];
   ndims_ = static_cast<int>(var.dims.size());
   if (ndims_ > 0 && (start == nullptr || count == nullptr)) return ZV_EINVAL;
+  if (ndims_ > kInline) {
+    const size_t n = static_cast<size_t>(ndims_) + 1;
+    heap_.resize(4 * n);
+    shape_ = heap_.data();
+    stride_ = shape_ + n;
+    start_ = stride_ + n;
+    count_ = start_ + n;
+  }
   type_length_ = TypeLength(var.type);
   is_record_ = place.is_record;
   base_ = place.begin;

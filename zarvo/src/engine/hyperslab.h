@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "format/layout.h"
 #include "format/schema.h"
@@ -21,6 +22,10 @@ namespace internal {
 
 class Hyperslab {
  public:
+  Hyperslab() = default;
+  Hyperslab(const Hyperslab&) = delete;
+  Hyperslab& operator=(const Hyperslab&) = delete;
+
   // Checks start and count (ZV_EEDGE for anything out of range, negative or
   // overflowing; ZV_EINVAL for a null array where the variable has
   // dimensions).  For a write the record dimension may run to max_records.
@@ -48,17 +53,28 @@ class Hyperslab {
   uint64_t values_ = 0;
   uint64_t record_end_ = 0;
   uint64_t run_bytes_ = 0;
-  // Index ndims_ is a virtual innermost dimension of one element.
-  uint64_t shape_[ZV_MAX_VAR_DIMS + 1];
-  uint64_t stride_[ZV_MAX_VAR_DIMS + 1];
-  uint64_t start_[ZV_MAX_VAR_DIMS + 1];
-  uint64_t count_[ZV_MAX_VAR_DIMS + 1];
+  // Per dimension; index ndims_ is a virtual innermost dimension of one
+  // element.  Few dimensions live inline, more on the heap, so that a call
+  // costs little stack and usually no allocation.
+  static constexpr int kInline = 8;
+  uint64_t inline_[4][kInline + 1];
+  std::vector<uint64_t> heap_;
+  uint64_t* shape_ = inline_[0];
+  uint64_t* stride_ = inline_[1];
+  uint64_t* start_ = inline_[2];
+  uint64_t* count_ = inline_[3];
 };
 
 template <typename Fn>
 int Hyperslab::ForEachRun(Fn fn) const {
   if (values_ == 0) return 0;
-  uint64_t index[ZV_MAX_VAR_DIMS + 1];
+  uint64_t inline_index[kInline + 1];
+  std::vector<uint64_t> heap_index;
+  uint64_t* index = inline_index;
+  if (level_ > kInline) {
+    heap_index.resize(static_cast<size_t>(level_));
+    index = heap_index.data();
+  }
   uint64_t offset = base_;
   for (int i = 0; i <= ndims_; ++i) offset += start_[i] * stride_[i];
   for (int i = 0; i < level_; ++i) index[i] = 0;

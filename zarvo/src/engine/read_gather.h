@@ -28,7 +28,7 @@ class ReadGather {
     uint64_t bytes;
     uint64_t memory;
   };
-  static constexpr int kMaxRuns = 512;
+  static constexpr int kMaxRuns = 128;
   int Flush();
 
   const FileIo& io_;

@@ -19,7 +19,7 @@ namespace internal {
 namespace {
 
 // Narrowed or byte-swapped values pass through a small buffer in pieces.
-constexpr size_t kConvertBytes = 16384;
+constexpr size_t kConvertBytes = 8192;
 
 int CheckVariable(const Schema& schema, int varid, ValueKind kind) {
   if (varid < 0 || static_cast<size_t>(varid) >= schema.vars.size()) return ZV_ENOTVAR;

@@ -3,7 +3,8 @@
 // file must match the model, before and after closing and reopening.
 //
 // Deterministic per seed.  ZARVO_DIFF_SEQUENCES raises the number of
-// sequences for long local runs; ZARVO_DIFF_SEED replays a single seed.
+// sequences for long local runs; ZARVO_DIFF_SEED replays a single seed (or,
+// with ZARVO_DIFF_SEQUENCES, starts there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ class Sequence {
     for (int i = 0; i < steps && error_.empty(); ++i) Step();
     if (error_.empty()) CloseAndCheck();
     if (id_ >= 0) zvclose(id_);
+    if (reader_ >= 0) zvclose(reader_);
     return error_;
   }
 
@@ -222,16 +224,27 @@ class Sequence {
     if (rng_.Chance(2)) CheckThroughReader();
   }
 
-  // A second, read-only handle sees what the sync committed.
+  // A read-only handle sees what the sync committed: a fresh one, or one
+  // kept open since an earlier sync (its own zvsync reads the new header and
+  // follows the file if a redefinition moved it).
   void CheckThroughReader() {
-    int reader = -1;
-    if (int st = zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &reader); st != 0)
-      return Mismatch("reader open", st);
+    bool fresh = reader_ < 0 || rng_.Chance(3);
+    if (fresh) {
+      if (reader_ >= 0) zvclose(reader_);
+      unsigned hint = rng_.Pick<unsigned>({0, 512});
+      Log("reader open hint=%u", hint);
+      if (int st = zv__open(path_.c_str(), ZV_NOWRITE, &hint, &reader_); st != 0) {
+        reader_ = -1;
+        return Mismatch("reader open", st);
+      }
+    } else {
+      Log("reader sync");
+      if (zvsync(reader_) == -1) return Mismatch("reader sync", zverr);
+    }
     Model as_read = model_;
     as_read.fill = ZV_FILL;
-    std::string diff = CompareWholeFile(reader, as_read);
-    zvclose(reader);
-    if (!diff.empty()) Failed("reader: " + diff);
+    std::string diff = CompareWholeFile(reader_, as_read);
+    if (!diff.empty()) Failed(std::string(fresh ? "new" : "synced") + " reader: " + diff);
   }
 
   void CloseAndCheck() {
@@ -246,8 +259,9 @@ class Sequence {
 
   void Reopen() {
     bool read_only = rng_.Chance(4);
-    Log("open %s", read_only ? "nowrite" : "write");
-    if (int st = zv__open(path_.c_str(), read_only ? ZV_NOWRITE : ZV_WRITE, nullptr, &id_);
+    unsigned hint = rng_.Pick<unsigned>({0, 0, 100, 4096});
+    Log("open %s hint=%u", read_only ? "nowrite" : "write", hint);
+    if (int st = zv__open(path_.c_str(), read_only ? ZV_NOWRITE : ZV_WRITE, &hint, &id_);
         st != 0) {
       id_ = -1;
       return Mismatch("reopen", st);
@@ -417,6 +431,7 @@ class Sequence {
   Model at_redef_;
   bool redefined_ = false;
   int id_ = -1;
+  int reader_ = -1;  // a read-only handle kept across syncs
   std::vector<std::string> log_;
   std::string error_;
 };
@@ -431,7 +446,7 @@ TEST(Differential, RandomSequencesMatchTheModel) {
   ScopedOptions quiet(0);
   const char* one = std::getenv("ZARVO_DIFF_SEED");
   uint64_t first = one && *one ? std::strtoull(one, nullptr, 10) : 1;
-  int sequences = one && *one ? 1 : EnvCount("ZARVO_DIFF_SEQUENCES", 1000);
+  int sequences = EnvCount("ZARVO_DIFF_SEQUENCES", one && *one ? 1 : 1000);
   int failures = 0;
   for (int i = 0; i < sequences && failures < 3; ++i) {
     uint64_t seed = first + static_cast<uint64_t>(i);

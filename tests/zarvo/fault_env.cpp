@@ -52,6 +52,7 @@ class FaultFile : public EnvFile {
   }
   int LockExclusive() override {
     if (int e = env_->Enter("lock", path_)) return e;
+    if (int refused = env_->lock_error()) return refused;
     return real_->LockExclusive();
   }
   int Identity(FileIdentity* identity) override {
@@ -90,6 +91,16 @@ long FaultEnv::operations() const {
 bool FaultEnv::power_is_cut() const {
   std::lock_guard<std::mutex> lock(mu_);
   return cut_;
+}
+
+void FaultEnv::RefuseLocks(int error) {
+  std::lock_guard<std::mutex> lock(mu_);
+  lock_error_ = error;
+}
+
+int FaultEnv::lock_error() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return lock_error_;
 }
 
 void FaultEnv::ReleaseDescriptors() {

@@ -33,6 +33,10 @@ class FaultEnv : public zarvo::internal::Env {
   ~FaultEnv() override;
 
   long operations() const;
+  // From now on every lock is answered with error (ENOLCK, ENOTSUP...), as
+  // a filesystem that cannot lock answers; 0 locks again.
+  void RefuseLocks(int error);
+  int lock_error() const;
   // Closes the descriptors kept for power cuts (call once a trial is over;
   // the env itself must live on while a file opened through it may).
   void ReleaseDescriptors();
@@ -78,6 +82,7 @@ class FaultEnv : public zarvo::internal::Env {
   long ops_ = 0;
   bool cut_ = false;
   int backups_ = 0;
+  int lock_error_ = 0;
   std::vector<std::string> names_;
   std::map<std::pair<unsigned long, unsigned long>, std::shared_ptr<Shadow>> shadows_;
   std::vector<DirectoryChange> pending_;

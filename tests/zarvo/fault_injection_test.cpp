@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +169,59 @@ TEST(FaultInjection, FailingAnyOperationLeavesTheLastCommit) {
 
 TEST(FaultInjection, PowerCutKeepsWhatSyncMadeDurable) {
   RunAll(FaultEnv::Mode::kPowerCut, {EIO}, "power cuts");
+}
+
+// stderr of fn, as one string.
+std::string CaptureStderr(const std::function<void()>& fn) {
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  int saved = dup(2);
+  dup2(fileno(capture), 2);
+  fn();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string out;
+  std::rewind(capture);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) out.append(buf, n);
+  std::fclose(capture);
+  return out;
+}
+
+// Where the filesystem cannot lock, a writer still opens (and says so under
+// the verbose bit); any other failure to lock is an I/O failure.
+TEST(FaultInjection, FilesystemWithoutLocksStillOpensForWriting) {
+  TempDir dir;
+  std::string path = dir.file("nolock.zv");
+  std::string said;  // the core says it once, not at every open
+  for (int refusal : {ENOLCK, ENOTSUP}) {
+    FaultEnv env(FaultEnv::Mode::kCount, 0, 0);
+    env.RefuseLocks(refusal);
+    SetEnvForTesting(&env);
+    said += CaptureStderr([&] {
+      ScopedOptions verbose(ZV_VERBOSE);
+      int id = -1;
+      ASSERT_EQ(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id), 0) << refusal;
+      ASSERT_EQ(zvdimdef(id, "x", 2), 0);
+      ASSERT_EQ(zvclose(id), 0);
+      ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &id), 0) << refusal;
+      ASSERT_EQ(zvclose(id), 0);
+    });
+    SetEnvForTesting(nullptr);
+  }
+  EXPECT_EQ(said.rfind("zarvo: ", 0), 0u) << "no word that the lock is missing: " << said;
+  EXPECT_TRUE(!said.empty() && said.back() == '\n') << said;
+  FaultEnv env(FaultEnv::Mode::kCount, 0, 0);
+  env.RefuseLocks(EIO);
+  SetEnvForTesting(&env);
+  int id = -1;
+  int status = zv__open(path.c_str(), ZV_WRITE, nullptr, &id);
+  SetEnvForTesting(nullptr);
+  EXPECT_EQ(status, ZV_EIO);
+  EXPECT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &id), 0) << "nothing may be left held";
+  EXPECT_EQ(zvclose(id), 0);
 }
 
 }  // namespace

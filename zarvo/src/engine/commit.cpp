@@ -22,14 +22,17 @@ int OpenFile::WriteHeaderSlot(int slot, uint64_t generation, bool durable) {
   if (err != 0) return IoFailure(err, "cannot write the header");
   current_slot_ = slot;
   generation_ = generation;
-  if (durable) {
-    if ((err = io_->file()->Sync()) != 0) return IoFailure(err, "cannot sync");
-    durable_slot_ = slot;
-    if (!directory_synced_) {
-      if ((err = env_->SyncDirectory(path_)) != 0)
-        return IoFailure(err, "cannot sync the directory");
-      directory_synced_ = true;
-    }
+  header_changed_ = false;
+  return durable ? MakeCurrentDurable() : ZV_NOERR;
+}
+
+int OpenFile::MakeCurrentDurable() {
+  int err = io_->file()->Sync();
+  if (err != 0) return IoFailure(err, "cannot sync");
+  durable_slot_ = current_slot_;
+  if (!directory_synced_) {
+    if ((err = env_->SyncDirectory(path_)) != 0) return IoFailure(err, "cannot sync the directory");
+    directory_synced_ = true;
   }
   return ZV_NOERR;
 }
@@ -37,6 +40,9 @@ int OpenFile::WriteHeaderSlot(int slot, uint64_t generation, bool durable) {
 int OpenFile::Commit(bool durable) {
   int status = io_->Flush();
   if (status != ZV_NOERR) return status;
+  // The header on disk already says all there is to say: only the data
+  // needed writing (and, for a sync, the whole file syncing).
+  if (!header_changed_) return durable ? MakeCurrentDurable() : ZV_NOERR;
   const int target = 1 - current_slot_;
   if (durable || target == durable_slot_) {
     int err = io_->file()->Sync();
@@ -52,6 +58,7 @@ int OpenFile::Redef() {
   int status = Commit(false);
   if (status != ZV_NOERR) return status;
   defining_ = true;
+  header_changed_ = true;
   vars_at_redef_ = static_cast<int>(schema_.vars.size());
   return ZV_NOERR;
 }

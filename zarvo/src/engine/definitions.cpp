@@ -23,8 +23,13 @@ int OpenFile::CheckRename(size_t old_length, size_t new_length) const {
 
 int OpenFile::CommitRename(const std::function<void()>& undo) {
   if (defining_) return ZV_NOERR;
+  const bool was_changed = header_changed_;
+  header_changed_ = true;
   int status = Commit(false);
-  if (status != ZV_NOERR) undo();
+  if (status != ZV_NOERR) {
+    undo();
+    header_changed_ = was_changed;
+  }
   return status;
 }
 

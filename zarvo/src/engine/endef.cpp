@@ -67,9 +67,11 @@ int OpenFile::RewriteFresh(const Layout& layout) {
   Prologue prologue = prologue_;
   prologue.slot_size = layout.slot_size;
   std::vector<unsigned char> bytes = EncodePrologue(prologue);
+  // The prologue first, then the cut behind it, so that the file never
+  // passes through size 0 (see Create).
   io_->Discard();
-  int err = io_->file()->Truncate(0);
-  if (err == 0) err = io_->file()->Write(0, bytes.data(), bytes.size());
+  int err = io_->file()->Write(0, bytes.data(), bytes.size());
+  if (err == 0) err = io_->file()->Truncate(bytes.size());
   if (err != 0) return IoFailure(err, "cannot write");
   prologue_ = prologue;
   int status = FillNewFixedVariables(io_.get(), layout, 0);

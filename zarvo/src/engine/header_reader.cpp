@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/os_error.h"
 #include "format/header_codec.h"
+#include "format/little_endian.h"
 
 namespace zarvo {
 namespace internal {
@@ -23,21 +25,41 @@ int ReadExactly(EnvFile* file, uint64_t offset, void* data, size_t n, bool* comp
   return ZV_NOERR;
 }
 
-// The header in one slot, if the slot holds a sound one.
-int TrySlot(EnvFile* file, uint64_t file_size, const Prologue& prologue, int slot,
-            CurrentHeader* out, bool* found) {
+struct SlotCandidate {
+  int slot = 0;
+  uint64_t length = 0;
+  uint64_t generation = 0;
+};
+
+// Reads a slot's preamble; found is false when the slot holds no header.
+int ReadPreamble(EnvFile* file, uint64_t file_size, const Prologue& prologue, int slot,
+                 SlotCandidate* out, bool* found) {
   *found = false;
   const uint64_t at = SlotOffset(prologue, slot);
   if (at + kSlotPreambleSize > file_size) return ZV_NOERR;
   unsigned char preamble[kSlotPreambleSize];
   bool complete = false;
   int status = ReadExactly(file, at, preamble, sizeof preamble, &complete);
-  uint64_t length = 0;
   if (status != ZV_NOERR || !complete) return status;
+  uint64_t length = 0;
   if (!ReadSlotPreamble(preamble, prologue.slot_size, &length)) return ZV_NOERR;
   if (length > file_size - at) return ZV_NOERR;  // bounded by the file itself
-  std::vector<unsigned char> bytes(static_cast<size_t>(length));
-  status = ReadExactly(file, at, bytes.data(), bytes.size(), &complete);
+  out->slot = slot;
+  out->length = length;
+  out->generation = GetLe(preamble + 16, 8);  // trusted once the check value holds
+  *found = true;
+  return ZV_NOERR;
+}
+
+// Reads and decodes a candidate's whole header; found is false when it is
+// not sound.
+int DecodeSlot(EnvFile* file, const Prologue& prologue, const SlotCandidate& c,
+               CurrentHeader* out, bool* found) {
+  *found = false;
+  std::vector<unsigned char> bytes(static_cast<size_t>(c.length));
+  bool complete = false;
+  int status = ReadExactly(file, SlotOffset(prologue, c.slot), bytes.data(), bytes.size(),
+                           &complete);
   if (status != ZV_NOERR || !complete) return status;
   CurrentHeader h;
   if (DecodeHeader(bytes.data(), bytes.size(), prologue.format, &h.schema, &h.generation) !=
@@ -45,7 +67,7 @@ int TrySlot(EnvFile* file, uint64_t file_size, const Prologue& prologue, int slo
       ComputeLayout(h.schema, prologue.slot_size, &h.layout) != ZV_NOERR ||
       h.schema.numrecs > h.layout.max_records)
     return ZV_NOERR;
-  h.slot = slot;
+  h.slot = c.slot;
   *out = std::move(h);
   *found = true;
   return ZV_NOERR;
@@ -64,21 +86,23 @@ int ReadPrologue(EnvFile* file, uint64_t file_size, Prologue* prologue) {
 
 int ReadCurrentHeader(EnvFile* file, uint64_t file_size, const Prologue& prologue,
                       CurrentHeader* header) {
-  CurrentHeader best;
-  bool have = false;
+  // Only the newer slot is decoded, unless it turns out unsound.
+  SlotCandidate candidates[2];
+  int n = 0;
   for (int slot = 0; slot < 2; ++slot) {
-    CurrentHeader h;
     bool found = false;
-    int status = TrySlot(file, file_size, prologue, slot, &h, &found);
+    int status = ReadPreamble(file, file_size, prologue, slot, &candidates[n], &found);
     if (status != ZV_NOERR) return status;
-    if (found && (!have || h.generation > best.generation)) {
-      best = std::move(h);
-      have = true;
-    }
+    if (found) ++n;
   }
-  if (!have) return ZV_ECORRUPT;
-  *header = std::move(best);
-  return ZV_NOERR;
+  if (n == 2 && candidates[1].generation > candidates[0].generation)
+    std::swap(candidates[0], candidates[1]);
+  for (int i = 0; i < n; ++i) {
+    bool found = false;
+    int status = DecodeSlot(file, prologue, candidates[i], header, &found);
+    if (status != ZV_NOERR || found) return status;
+  }
+  return ZV_ECORRUPT;
 }
 
 int TakeWriterLock(EnvFile* file, const std::string& path) {

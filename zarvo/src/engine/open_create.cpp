@@ -69,6 +69,7 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
   f->writable_ = true;
   f->defining_ = true;
   f->fresh_ = true;
+  f->header_changed_ = true;
   f->header_reserve_ = slot_size;
   f->schema_.format = format;
   f->prologue_.format = format;
@@ -78,7 +79,11 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
   // even before its first zvendef.
   std::vector<unsigned char> prologue = EncodePrologue(f->prologue_);
   std::vector<unsigned char> header = EncodeHeader(f->schema_, 1);
-  if ((err = file->Truncate(0)) != 0 || (err = file->Write(0, prologue.data(), prologue.size())) ||
+  // Only a file that holds something is cut: cutting a new, empty one would
+  // make some filesystems flush every byte written later at close.
+  uint64_t old_size = 0;
+  if ((err = file->Size(&old_size)) != 0 || (old_size != 0 && (err = file->Truncate(0)) != 0) ||
+      (err = file->Write(0, prologue.data(), prologue.size())) ||
       (err = file->Write(SlotOffset(f->prologue_, 0), header.data(), header.size())) ||
       (err = file->Identity(&f->identity_))) {
     status = IoFailure(err, "cannot create");

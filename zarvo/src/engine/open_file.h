@@ -100,6 +100,7 @@ class OpenFile {
   int ReaderSync();
   int Commit(bool durable);
   int WriteHeaderSlot(int slot, uint64_t generation, bool durable);
+  int MakeCurrentDurable();
   int EndefInPlace(const Layout& layout);
   int Relocate(const Layout& layout);
   int RewriteFresh(const Layout& layout);
@@ -125,6 +126,7 @@ class OpenFile {
   int current_slot_ = 0;   // slot of the newest header
   int durable_slot_ = -1;  // slot of the newest synced header, -1 none
   bool directory_synced_ = false;
+  bool header_changed_ = false;  // the header in memory differs from the newest on disk
 };
 
 }  // namespace internal

@@ -62,7 +62,9 @@ int OpenFile::Relocate(const Layout& layout) {
     return why;
   };
   if ((status = TakeWriterLock(file.get(), temp)) != ZV_NOERR) return give_up(status);
-  if ((err = file->Truncate(0)) != 0) return give_up(IoFailure(err, "cannot truncate"));
+  uint64_t leftover = 0;
+  if ((err = file->Size(&leftover)) == 0 && leftover != 0) err = file->Truncate(0);
+  if (err != 0) return give_up(IoFailure(err, "cannot truncate"));
   Prologue prologue = prologue_;
   prologue.slot_size = layout.slot_size;
   std::vector<unsigned char> bytes = EncodePrologue(prologue);
@@ -128,6 +130,7 @@ int OpenFile::Relocate(const Layout& layout) {
   generation_ += 1;
   current_slot_ = 0;
   durable_slot_ = 0;
+  header_changed_ = false;
   directory_synced_ = err == 0;
   if (err == 0) return ZV_NOERR;
   // The caller stays in define mode with nothing left to move: a second

@@ -53,7 +53,10 @@ int OpenFile::Put(int varid, const long* start, const long* count, const void* v
     if (status != ZV_NOERR) return status;
   }
   if ((status = WriteRuns(varid, slab, values, kind)) != ZV_NOERR) return status;
-  if (end > schema_.numrecs) schema_.numrecs = end;
+  if (end > schema_.numrecs) {
+    schema_.numrecs = end;
+    header_changed_ = true;
+  }
   return ZV_NOERR;
 }
 

@@ -57,6 +57,7 @@ class Decoder {
     uint32_t n;
     if (!Count(4 + 1 + static_cast<size_t>(width_), ZV_MAX_DIMS, &n)) return false;
     s->dims.reserve(n);
+    s->dim_names.Reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
       Dimension d;
       if (!Name(&d.name) || !in_.Uint(width_, &d.size) || s->dim_names.Find(d.name) >= 0)
@@ -76,6 +77,7 @@ class Decoder {
     uint32_t n;
     if (!Count(4 + 1 + 4 + 4 + 4, ZV_MAX_VARS, &n)) return false;
     s->vars.reserve(n);
+    s->var_names.Reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
       Variable v;
       uint32_t type, ndims;

@@ -6,6 +6,11 @@ namespace zarvo {
 namespace internal {
 
 int AttributeList::Find(const std::string& name) const {
+  if (size() <= kIndexAbove) {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i].name == name) return static_cast<int>(i);
+    return -1;
+  }
   auto it = index_.find(name);
   return it == index_.end() ? -1 : it->second;
 }
@@ -16,15 +21,16 @@ void AttributeList::Put(Attribute att) {
     items_[static_cast<size_t>(at)] = std::move(att);
     return;
   }
-  index_[att.name] = size();
   items_.push_back(std::move(att));
+  if (size() > kIndexAbove) {
+    if (index_.empty()) Reindex();
+    else index_[items_.back().name] = size() - 1;
+  }
 }
 
 void AttributeList::Rename(int i, const std::string& name) {
-  Attribute& att = items_[static_cast<size_t>(i)];
-  index_.erase(att.name);
-  att.name = name;
-  index_[name] = i;
+  items_[static_cast<size_t>(i)].name = name;
+  Reindex();
 }
 
 void AttributeList::Remove(int i) {
@@ -34,6 +40,7 @@ void AttributeList::Remove(int i) {
 
 void AttributeList::Reindex() {
   index_.clear();
+  if (size() <= kIndexAbove) return;
   for (int i = 0; i < size(); ++i) index_[items_[static_cast<size_t>(i)].name] = i;
 }
 

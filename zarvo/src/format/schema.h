@@ -27,7 +27,9 @@ struct Attribute {
   std::vector<unsigned char> values;  // count * TypeLength(type) bytes
 };
 
-// Attributes in the order of their first writing, found by name in O(1).
+// Attributes in the order of their first writing, found by name in O(1):
+// a short list is scanned, a long one has a hash index (most variables
+// carry a few attributes, and a map each would cost more than it saves).
 class AttributeList {
  public:
   int size() const { return static_cast<int>(items_.size()); }
@@ -39,6 +41,7 @@ class AttributeList {
   void Remove(int i);
 
  private:
+  static constexpr int kIndexAbove = 16;
   void Reindex();
   std::vector<Attribute> items_;
   std::unordered_map<std::string, int> index_;
@@ -61,6 +64,7 @@ class NameIndex {
  public:
   int Find(const std::string& name) const;
   void Add(const std::string& name, int id) { map_[name] = id; }
+  void Reserve(size_t n) { map_.reserve(n); }
   void Rename(const std::string& from, const std::string& to);
   void Clear() { map_.clear(); }
 

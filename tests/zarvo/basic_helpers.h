@@ -8,6 +8,7 @@
 
 #include <zarvo.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -62,6 +63,16 @@ inline ino_t Inode(const std::string& path) {
 inline long FileSize(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+inline int CountFiles(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return -1;
+  int n = 0;
+  while (dirent* e = readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
+  closedir(d);
+  return n;
 }
 
 constexpr int kAllTypes[] = {ZV_BYTE, ZV_CHAR, ZV_SHORT, ZV_INT, ZV_FLOAT, ZV_DOUBLE};

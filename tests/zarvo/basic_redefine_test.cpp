@@ -84,7 +84,7 @@ TEST(BasicRedefine, ANewRecordVariableRewritesTheFileAndReadsFill) {
   int flag = zvvardef(id, "flag", ZV_BYTE, 1, &time);
   ASSERT_EQ(zvendef(id), 0);
   EXPECT_NE(Inode(path), before) << "the record layout changed: a new file";
-  EXPECT_FALSE(file_exists(path + ".zvtmp"));
+  EXPECT_EQ(basic::CountFiles(dir.path()), 1) << "nothing left beside the file";
   ExpectOriginalData(id, 4);
   std::vector<unsigned char> flags(4);
   long start[1] = {0}, count[1] = {4};

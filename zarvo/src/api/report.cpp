@@ -114,7 +114,8 @@ void zv_advise(const char* routine, int status, const char* format, ...) {
 int zvtypelen(int type) {
   static const int kLengths[] = {-1, 1, 1, 2, 4, 4, 8};
   if (type >= 1 && type <= 6) return kLengths[type];
-  return zarvo::internal::Fail("zvtypelen", ZV_EBADTYPE, nullptr);
+  // A question about a code, like one about a name: answered, not reported.
+  return zarvo::internal::Answer(ZV_EBADTYPE);
 }
 
 }  // extern "C"

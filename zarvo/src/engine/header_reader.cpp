@@ -105,7 +105,7 @@ int ReadCurrentHeader(EnvFile* file, uint64_t file_size, const Prologue& prologu
   return ZV_ECORRUPT;
 }
 
-int TakeWriterLock(EnvFile* file, const std::string& path) {
+int TakeWriterLock(EnvFile* file, const std::string& path, const char* routine) {
   int err = file->LockExclusive();
   if (err == 0) return ZV_NOERR;
   if (err == EWOULDBLOCK) return ZV_ELOCKED;
@@ -113,9 +113,9 @@ int TakeWriterLock(EnvFile* file, const std::string& path) {
     static std::atomic<bool> said{false};
     if ((zvopts & ZV_VERBOSE) && !said.exchange(true))
       std::fprintf(stderr,
-                   "zarvo: zvopen: cannot lock file \"%s\" (%s): keeping to one writer is "
+                   "zarvo: %s: cannot lock file \"%s\" (%s): keeping to one writer is "
                    "now up to you\n",
-                   path.c_str(), std::strerror(err));
+                   routine, path.c_str(), std::strerror(err));
     return ZV_NOERR;
   }
   return IoFailure(err, "cannot lock");

@@ -35,8 +35,9 @@ inline uint64_t SlotOffset(const Prologue& prologue, int slot) {
 }
 
 // Takes the writer's lock: ZV_NOERR (also where the filesystem cannot
-// lock: said once under the verbose bit), ZV_ELOCKED, or an I/O status.
-int TakeWriterLock(EnvFile* file, const std::string& path);
+// lock: said once under the verbose bit, for the routine named), ZV_ELOCKED,
+// or an I/O status.
+int TakeWriterLock(EnvFile* file, const std::string& path, const char* routine);
 
 }  // namespace internal
 }  // namespace zarvo

@@ -22,7 +22,8 @@ int OpenFile::Open(const std::string& path, const OpenOptions& options,
   std::unique_ptr<OpenFile> f(new OpenFile());
   int status = ReadPrologue(file.get(), size, &f->prologue_);
   if (status != ZV_NOERR) return status;
-  if (options.writable && (status = TakeWriterLock(file.get(), path)) != ZV_NOERR) return status;
+  if (options.writable && (status = TakeWriterLock(file.get(), path, "zvopen")) != ZV_NOERR)
+    return status;
   CurrentHeader header;
   if ((status = ReadCurrentHeader(file.get(), size, f->prologue_, &header)) != ZV_NOERR)
     return status;
@@ -60,7 +61,7 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
   if (err == EEXIST && options.no_clobber) return ZV_EEXIST;
   if (err != 0) return IoFailure(err, "cannot create");
   // Lock before truncating: a file that a writer holds is left alone.
-  int status = TakeWriterLock(file.get(), path);
+  int status = TakeWriterLock(file.get(), path, "zvcreate");
   if (status != ZV_NOERR) return status;
 
   std::unique_ptr<OpenFile> f(new OpenFile());

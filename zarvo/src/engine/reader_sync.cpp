@@ -32,7 +32,6 @@ int OpenFile::ReaderSync() {
       if ((err = file->Size(&size)) != 0) return IoFailure(err, "cannot stat");
     }
     if (status != ZV_NOERR) return status;
-    if (prologue.format != schema_.format) return ZV_ECORRUPT;
     prologue_ = prologue;
     identity_ = now;
     io_.reset(new FileIo(std::move(file), size, io_->buffer_size()));

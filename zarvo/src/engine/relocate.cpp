@@ -5,7 +5,12 @@
 // The writer holds the new file's lock from its creation.
 #include <zarvo.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "engine/fill.h"
@@ -52,19 +57,23 @@ void BuildRecords(const Schema& schema, const Records& r, bool fill, const unsig
 int OpenFile::Relocate(const Layout& layout) {
   int status = io_->Flush();
   if (status != ZV_NOERR) return status;
-  const std::string temp = path_ + ".zvtmp";
+  // A name of our own beside the original; never a file someone else made.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
   std::unique_ptr<EnvFile> file;
-  int err = env_->Open(temp, OpenMode::kCreateOrOpen, &file);
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    temp = path_ + ".zvtmp." + std::to_string(::getpid()) + "." +
+           std::to_string(counter.fetch_add(1));
+    err = env_->Open(temp, OpenMode::kCreateExclusive, &file);
+  }
   if (err != 0) return IoFailure(err, "cannot create the rewritten file");
   auto give_up = [&](int why) {
     file.reset();
     env_->Remove(temp);
     return why;
   };
-  if ((status = TakeWriterLock(file.get(), temp)) != ZV_NOERR) return give_up(status);
-  uint64_t leftover = 0;
-  if ((err = file->Size(&leftover)) == 0 && leftover != 0) err = file->Truncate(0);
-  if (err != 0) return give_up(IoFailure(err, "cannot truncate"));
+  if ((status = TakeWriterLock(file.get(), temp, "zvendef")) != ZV_NOERR) return give_up(status);
   Prologue prologue = prologue_;
   prologue.slot_size = layout.slot_size;
   std::vector<unsigned char> bytes = EncodePrologue(prologue);

@@ -181,6 +181,38 @@ TEST_P(HostileFiles, ResealedCorruptionsReachTheDecoder) {
   std::printf("resealed corruptions that still opened: %d of 1000\n", opened);
 }
 
+// A reader whose file is cut, damaged in place (check values recomputed) or
+// replaced by a damaged file: its zvsync may fail, but it fails cleanly and
+// the handle stays safe to use and to close.
+TEST_P(HostileFiles, ReaderSurvivesItsFileChangingUnderIt) {
+  ScopedOptions quiet(0);
+  Rng rng(static_cast<uint64_t>(GetParam()) + 5);
+  size_t end = slots_.back().second;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(WriteFileBytes(Path(), valid_));
+    int id = -1;
+    ASSERT_EQ(zv__open(Path().c_str(), ZV_NOWRITE, nullptr, &id), 0);
+    std::vector<unsigned char> changed = valid_;
+    int how = static_cast<int>(rng.Below(3));
+    if (how == 0) {
+      changed.resize(rng.Below(valid_.size()));
+    } else {
+      for (int n = 0; n < 4; ++n) changed[rng.Below(end)] = static_cast<unsigned char>(rng.Next());
+      Reseal(changed);
+    }
+    if (how == 2) {  // a new file renamed into place, as a writer relocates
+      std::string beside = dir_.file("beside.zv");
+      ASSERT_TRUE(WriteFileBytes(beside, changed));
+      ASSERT_EQ(::rename(beside.c_str(), Path().c_str()), 0);
+    } else {
+      ASSERT_TRUE(WriteFileBytes(Path(), changed));
+    }
+    zvsync(id);
+    ASSERT_EQ(zvfuzz::ReadEverything(id, valid_.size()), "") << "change " << i << " kind " << how;
+    EXPECT_EQ(zvclose(id), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFormats, HostileFiles, ::testing::Values(ZV_CLOBBER, ZV_LARGE),
                          [](const auto& info) { return info.param ? "Large" : "Compact"; });
 

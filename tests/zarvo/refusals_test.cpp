@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "core_testing.h"
 #include "refusal_cases.h"
 #include "refusal_fixture.h"
@@ -168,6 +169,53 @@ TEST(Refusals, FatalBitExitsWithOneAndLeavesTheFileCommitted) {
   EXPECT_EQ(ndims, 3);
   EXPECT_EQ(nvars, 3);
   zvclose(id);
+}
+
+// Whatever the failing call and whatever else is open, the fatal exit
+// neither hangs nor crashes, and leaves no lock behind.
+TEST(Refusals, FatalExitNeverHangs) {
+  TempDir dir;
+  std::string path = dir.file("held.zv");
+  MakeFixtureFile(path);
+  std::string missing = path + ".missing";
+  std::vector<std::pair<const char*, std::function<void(int)>>> failures = {
+      {"open of a missing path",
+       [&](int) { int id; zv__open(missing.c_str(), ZV_NOWRITE, nullptr, &id); }},
+      {"create over a held file",
+       [&](int) { int id; zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id); }},
+      {"second writer", [&](int) { int id; zv__open(path.c_str(), ZV_WRITE, nullptr, &id); }},
+      {"bad corner",
+       [](int id) {
+         long s[2] = {9, 0}, n[2] = {1, 1};
+         double v[1] = {0};
+         zvvarput(id, kFixVar, s, n, v);
+       }},
+      {"sync of a bad id", [](int) { zvsync(424242); }},
+      {"advise", [](int) { zv_advise("user", ZV_EINVAL, "%s", "asked to"); }},
+  };
+
+  for (auto& failure : failures) {
+    SCOPED_TRACE(failure.first);
+    Child child([&](const Reporter&) {
+      int writer = -1, reader = -1;
+      if (zv__open(path.c_str(), ZV_WRITE, nullptr, &writer) != 0) return 2;
+      if (zv__open(path.c_str(), ZV_NOWRITE, nullptr, &reader) != 0) return 3;
+      long s[2] = {2, 0}, n[2] = {1, 3};
+      int v[3] = {7, 8, 9};
+      zvvarput(writer, kRecVar, s, n, v);  // unsynced, buffered
+      int quiet = ::open("/dev/null", O_WRONLY);
+      dup2(quiet, 2);
+      zvopts = ZV_VERBOSE | ZV_FATAL;
+      failure.second(writer);
+      return 4;
+    });
+    for (int waited = 0; child.Running() && waited < 1000; ++waited) usleep(10000);
+    if (child.Running()) ADD_FAILURE() << "the fatal exit hung";
+    EXPECT_EQ(child.Wait(), 1);
+    int id = -1;
+    ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &id), 0) << "a lock or damage left behind";
+    zvclose(id);
+  }
 }
 
 TEST(Refusals, EveryStatusHasItsOwnMessage) {

@@ -214,4 +214,54 @@ TEST(BasicRedefine, FillModeDecidesForNewRecordsAndNewVariables) {
   ASSERT_EQ(zvclose(id), 0);
 }
 
+TEST(BasicRedefine, RenamesAndDeletesRoundTripAndDataModeRenamesCommit) {
+  TempDir dir;
+  std::string path = dir.file("names.zv");
+  int id = MakeFile(path, 2);
+  ASSERT_GE(id, 0);
+  int reader = -1;
+  ASSERT_EQ(zvsync(id), 0);
+  ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &reader), 0);
+  // In data mode: shorter names only, each a commit a reader can see.
+  ASSERT_EQ(zvdimrename(id, 1, "y"), 0);
+  ASSERT_EQ(zvvarrename(id, 0, "re"), 0);
+  EXPECT_EQ(zvvarrename(id, 0, "longer_name"), -1);
+  EXPECT_EQ(zverr, ZV_ENOTINDEFINE);
+  ASSERT_EQ(zvsync(reader), 0);
+  EXPECT_EQ(zvdimid(reader, "y"), 1);
+  EXPECT_EQ(zvvarid(reader, "re"), 0);
+  EXPECT_EQ(zvvarid(reader, "rec"), -1);
+  EXPECT_EQ(zverr, ZV_ENONAME);
+  zvclose(reader);
+  // In define mode: attributes written, rewritten in place, renamed, deleted.
+  ASSERT_EQ(zvredef(id), 0);
+  int one = 1, two = 2, three = 3;
+  ASSERT_EQ(zvattput(id, -1, "a", ZV_INT, 1, &one), 0);
+  ASSERT_EQ(zvattput(id, -1, "b", ZV_INT, 1, &two), 0);
+  ASSERT_EQ(zvattput(id, -1, "c", ZV_INT, 1, &three), 0);
+  ASSERT_EQ(zvattput(id, -1, "a", ZV_SHORT, 0, nullptr), 0);  // keeps its place
+  ASSERT_EQ(zvattrename(id, -1, "b", "bee_renamed"), 0);
+  ASSERT_EQ(zvattdel(id, -1, "c"), 0);
+  ASSERT_EQ(zvvarrename(id, 1, "a_much_longer_fixed_name"), 0);
+  ASSERT_EQ(zvclose(id), 0);  // ends define mode first
+  ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id), 0);
+  int ngatts = 0;
+  zvinquire(id, nullptr, nullptr, &ngatts, nullptr);
+  ASSERT_EQ(ngatts, 2);
+  char name[ZV_MAX_NAME + 1];
+  ASSERT_EQ(zvattname(id, -1, 0, name), 0);
+  EXPECT_STREQ(name, "a");
+  ASSERT_EQ(zvattname(id, -1, 1, name), 0);
+  EXPECT_STREQ(name, "bee_renamed");
+  int type = 0, count = -1, value = 0;
+  ASSERT_EQ(zvattinq(id, -1, "a", &type, &count), 0);
+  EXPECT_EQ(type, ZV_SHORT);
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(zvattget(id, -1, "bee_renamed", &value), 0);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(zvvarid(id, "a_much_longer_fixed_name"), 1);
+  ExpectOriginalData(id, 2);
+  zvclose(id);
+}
+
 }  // namespace

@@ -168,6 +168,25 @@ inline std::string DumpFile(int id, bool with_data) {
   return out;
 }
 
+// What fn writes to stderr, as one string.
+inline std::string CaptureStderr(const std::function<void()>& fn) {
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  int saved = dup(2);
+  dup2(fileno(capture), 2);
+  fn();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string out;
+  std::rewind(capture);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) out.append(buf, n);
+  std::fclose(capture);
+  return out;
+}
+
 // Runs fn in a forked child and returns its exit code (0..255), or 1000 + the
 // signal number if it died of a signal.  The child leaves with _exit so that
 // it neither runs the parent's atexit handlers nor flushes its buffers twice.

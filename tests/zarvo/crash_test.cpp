@@ -57,21 +57,26 @@ TEST(Crash, KilledAppenderLosesNoSyncedRecord) {
     uint64_t seed = rng.Next();
     Child child([&](const Reporter& out) { return AppendForever(path, seed, out); });
     ASSERT_TRUE(child.started());
-    // Mostly early kills, some after many syncs.
-    long delay_us = static_cast<long>(rng.Chance(4) ? rng.Below(30000) : rng.Below(4000));
+    // The kill follows a chosen number of syncs (so that what a trial covers
+    // does not depend on the machine's speed or load) and a short random
+    // delay: before the first sync, or in or between later ones.
+    size_t syncs = rng.Chance(5) ? 0 : 1 + rng.Below(rng.Chance(4) ? 200 : 10);
+    bool reported = child.WaitForReports(syncs, 30000);
+    long delay_us = static_cast<long>(rng.Below(rng.Chance(2) ? 300 : 3000));
     usleep(static_cast<useconds_t>(delay_us));
     child.Kill();
     int code = child.Wait();
     ASSERT_TRUE(code == 1000 + SIGKILL || code == 0) << "child failed with " << code;
+    ASSERT_TRUE(reported) << "the child stopped reporting syncs";
     long synced = child.Poll().empty() ? 0 : child.Poll().back();
     with_reports += child.Poll().empty() ? 0 : 1;
     long records = 0;
     std::string err = CheckRecords(path, synced, &records);
-    ASSERT_EQ(err, "") << "trial " << trial << " killed after " << delay_us << " us";
+    ASSERT_EQ(err, "") << "trial " << trial << " killed " << delay_us << " us after sync "
+                       << syncs;
     ++done;
   }
   EXPECT_GE(done, 100) << "too few trials in the time allowed";
-  EXPECT_GT(with_reports, done / 4) << "the kills came too early to test synced records";
   std::printf("crash trials while appending: %d (%d after at least one sync)\n", done,
               with_reports);
 }
@@ -116,12 +121,16 @@ TEST(Crash, KilledRedefinitionLeavesOldOrNewSchema) {
   std::vector<unsigned char> original = ReadFileBytes(path);
   std::string old_schema = SchemaOf(path);
 
-  auto started = Clock::now();
+  // How long the redefinition takes once the file is open.
+  long redefinition_us = 0;
   {
     Child calibrate([&](const Reporter& out) { return Redefine(path, out); });
+    ASSERT_TRUE(calibrate.WaitForReports(1, 30000));
+    auto open = Clock::now();
     ASSERT_EQ(calibrate.Wait(), 0);
+    redefinition_us = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - open).count());
   }
-  auto full_run_us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
   std::string new_schema = SchemaOf(path);
   ASSERT_NE(new_schema, old_schema);
 
@@ -131,12 +140,22 @@ TEST(Crash, KilledRedefinitionLeavesOldOrNewSchema) {
   for (int trial = 0; trial < trials && Clock::now() < deadline; ++trial) {
     ASSERT_TRUE(WriteFileBytes(path, original));
     Child child([&](const Reporter& out) { return Redefine(path, out); });
-    long delay_us = static_cast<long>(rng.Below(static_cast<size_t>(full_run_us.count()) + 200));
+    // Stage 0: kill at once; 1..8: once the file is open, somewhere within
+    // the redefinition's time; 9: once it has committed.
+    int stage = static_cast<int>(rng.Below(10));
+    if (stage > 0) {
+      ASSERT_TRUE(child.WaitForReports(stage == 9 ? 2 : 1, 30000));
+    }
+    long delay_us = static_cast<long>(
+        rng.Below(static_cast<size_t>(stage >= 1 && stage <= 8 ? redefinition_us + 100 : 200)));
     usleep(static_cast<useconds_t>(delay_us));
     child.Kill();
     child.Wait();
     bool committed = !child.Poll().empty() && child.Poll().back() == 2;
     std::string schema = SchemaOf(path);
+    if (stage == 9) {
+      EXPECT_TRUE(committed);
+    }
     if (schema == old_schema) {
       ++olds;
       EXPECT_FALSE(committed) << "trial " << trial << ": the committed schema was lost";

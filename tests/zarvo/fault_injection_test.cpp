@@ -171,25 +171,6 @@ TEST(FaultInjection, PowerCutKeepsWhatSyncMadeDurable) {
   RunAll(FaultEnv::Mode::kPowerCut, {EIO}, "power cuts");
 }
 
-// stderr of fn, as one string.
-std::string CaptureStderr(const std::function<void()>& fn) {
-  std::fflush(stderr);
-  FILE* capture = std::tmpfile();
-  int saved = dup(2);
-  dup2(fileno(capture), 2);
-  fn();
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  std::string out;
-  std::rewind(capture);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) out.append(buf, n);
-  std::fclose(capture);
-  return out;
-}
-
 // Where the filesystem cannot lock, a writer still opens (and says so under
 // the verbose bit); any other failure to lock is an I/O failure.
 TEST(FaultInjection, FilesystemWithoutLocksStillOpensForWriting) {

@@ -47,6 +47,18 @@ int FileIo::Read(uint64_t offset, void* data, size_t n) const {
   return ZV_NOERR;
 }
 
+int FileIo::ReadPieces(const ReadPiece* pieces, int count) const {
+  if (window_length_ == 0) {
+    int err = file_->ReadPieces(pieces, count);
+    return err != 0 ? IoFailure(err, "cannot read") : ZV_NOERR;
+  }
+  for (int i = 0; i < count; ++i) {
+    int status = Read(pieces[i].offset, pieces[i].data, pieces[i].n);
+    if (status != ZV_NOERR) return status;
+  }
+  return ZV_NOERR;
+}
+
 int FileIo::Write(uint64_t offset, const void* data, size_t n) {
   if (n == 0) return ZV_NOERR;
   if (InWindow(offset, n)) {

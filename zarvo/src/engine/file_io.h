@@ -34,6 +34,8 @@ class FileIo {
 
   // Statuses (ZV_NOERR, ZV_EIO...); the OS cause is kept by IoFailure.
   int Read(uint64_t offset, void* data, size_t n) const;
+  // Several independent reads at once (see EnvFile::ReadPieces).
+  int ReadPieces(const ReadPiece* pieces, int count) const;
   int Write(uint64_t offset, const void* data, size_t n);
   int Flush();
   // Flush, then make every byte written durable.

@@ -2,6 +2,8 @@
 // the path to a new file when a writer relocated it.
 #include <zarvo.h>
 
+#include <cerrno>
+
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
@@ -16,7 +18,10 @@ constexpr int kTries = 5;
 
 int OpenFile::ReaderSync() {
   FileIdentity now;
-  if (env_->Identity(path_, &now) == 0 && now != identity_) {
+  int looked = env_->Identity(path_, &now);
+  // A path that names nothing now leaves the reader with the file it has.
+  if (looked != 0 && looked != ENOENT) return IoFailure(looked, "cannot stat");
+  if (looked == 0 && now != identity_) {
     std::unique_ptr<EnvFile> file;
     int err = env_->Open(path_, OpenMode::kReadOnly, &file);
     uint64_t size = 0;

@@ -2,12 +2,23 @@
 #include "env/env.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace zarvo {
 namespace internal {
 namespace {
 std::atomic<Env*> g_test_env{nullptr};
 }  // namespace
+
+int EnvFile::ReadPieces(const ReadPiece* pieces, int count) {
+  for (int i = 0; i < count; ++i) {
+    size_t got = 0;
+    int err = Read(pieces[i].offset, pieces[i].data, pieces[i].n, &got);
+    if (err != 0) return err;
+    if (got < pieces[i].n) std::memset(static_cast<char*>(pieces[i].data) + got, 0, pieces[i].n - got);
+  }
+  return 0;
+}
 
 Env* CurrentEnv() {
   Env* env = g_test_env.load(std::memory_order_acquire);

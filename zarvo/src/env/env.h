@@ -52,10 +52,23 @@ enum class OpenMode {
   kCreateOrOpen,     // read and write, created when missing, never truncated
 };
 
+// One of several independent reads handed down together.
+struct ReadPiece {
+  uint64_t offset;
+  void* data;
+  size_t n;
+};
+
 class EnvFile {
  public:
   virtual ~EnvFile() = default;
   virtual int Read(uint64_t offset, void* data, size_t n, size_t* got) = 0;
+  // Reads each piece in full, zero-filling what lies past the end of the
+  // file.  The default calls Read once per piece, so an env that only
+  // implements Read counts (and fails) each piece as one operation; the
+  // POSIX env overrides it with a flat loop (one call frame above the
+  // system calls, which matters for slabs of many tiny pieces).
+  virtual int ReadPieces(const ReadPiece* pieces, int count);
   virtual int Write(uint64_t offset, const void* data, size_t n) = 0;
   virtual int Sync() = 0;
   virtual int Size(uint64_t* size) = 0;

@@ -39,6 +39,20 @@ class PosixFile final : public EnvFile {
     return 0;
   }
 
+  int ReadPieces(const ReadPiece* pieces, int count) override {
+    for (int i = 0; i < count; ++i) {
+      const ReadPiece& p = pieces[i];
+      ssize_t r = p.n <= kMaxChunk ? ::pread(fd_, p.data, p.n, static_cast<off_t>(p.offset)) : -2;
+      if (r == static_cast<ssize_t>(p.n)) continue;
+      // Short, interrupted or huge: the careful path.
+      size_t got = 0;
+      int err = Read(p.offset, p.data, p.n, &got);
+      if (err != 0) return err;
+      if (got < p.n) std::memset(static_cast<char*>(p.data) + got, 0, p.n - got);
+    }
+    return 0;
+  }
+
   int Write(uint64_t offset, const void* data, size_t n) override {
     const auto* in = static_cast<const unsigned char*>(data);
     size_t done = 0;

@@ -1,14 +1,19 @@
 // Writes the fuzzer's seed corpus: small valid files of both formats, each
 // showing a different part of the format (an empty schema, every type of
 // attribute, fixed and record variables, a scalar, a variable using one
-// dimension twice, many records, a redefined file).
+// dimension twice, many records, a redefined file), and for each the body of
+// its current header alone, as the fuzz target takes short inputs.
 //
 // Usage: zarvo_fuzz_seeds DIRECTORY
 #include <zarvo.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "format_probe.h"
 
 namespace {
 
@@ -70,7 +75,15 @@ int main(int argc, char** argv) {
         return 1;
       }
       ++made;
+      std::ifstream in(path, std::ios::binary);
+      std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+      std::vector<unsigned char> body = zvtest::CurrentHeaderBody(file);
+      body.insert(body.begin(), static_cast<unsigned char>(flags ? 1 : 0));
+      std::ofstream out(path + ".header", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(body.data()), static_cast<long>(body.size()));
+      ++made;
     }
-  std::printf("%d seed files in %s\n", made, argv[1]);
+  std::printf("%d seeds in %s\n", made, argv[1]);
   return 0;
 }

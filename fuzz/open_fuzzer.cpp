@@ -1,9 +1,12 @@
-// libFuzzer target: arbitrary bytes opened as a zarvo file.  Each input is
-// written to a scratch file and opened read-only, and everything it shows is
-// read with bounded buffers (read_everything.h); then the same bytes with
-// their check values recomputed, so that mutations get past the checksums
-// to the header decoder; then it is opened for writing and closed.  An
-// insane answer aborts, as a crash would.
+// libFuzzer target: arbitrary bytes opened as a zarvo file.  An input of at
+// least 4096 bytes is a whole file: it is written to a scratch file, opened
+// read-only and everything it shows is read with bounded buffers
+// (read_everything.h); then again with its check values recomputed, so that
+// mutations get past the checksums to the header decoder.  A shorter input
+// is a header body (its first byte picks the format) that the target wraps
+// in a prologue and a slot with right check values: the fuzzer then spends
+// its mutations on the header itself.  Each file that opens is also opened
+// for writing and closed.  An insane answer aborts, as a crash would.
 #include <zarvo.h>
 
 #include <cstdint>
@@ -54,11 +57,17 @@ void OpenAndRead(const std::string& path, const std::vector<unsigned char>& byte
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = ScratchPath();
-  std::vector<unsigned char> bytes(data, data + size);
-  OpenAndRead(path, bytes);
-  std::vector<unsigned char> resealed = bytes;
-  zvtest::Reseal(resealed);
-  if (resealed != bytes) OpenAndRead(path, resealed);
+  if (size < zvtest::kPrologueBytes) {
+    int format = size > 0 && (data[0] & 1) ? ZV_FORMAT_LARGE : ZV_FORMAT_COMPACT;
+    OpenAndRead(path, zvtest::FileAroundHeader(format, size > 0 ? data + 1 : data,
+                                               size > 0 ? size - 1 : 0));
+  } else {
+    std::vector<unsigned char> bytes(data, data + size);
+    OpenAndRead(path, bytes);
+    std::vector<unsigned char> resealed = bytes;
+    zvtest::Reseal(resealed);
+    if (resealed != bytes) OpenAndRead(path, resealed);
+  }
   ::unlink(path.c_str());
   return 0;
 }

@@ -3,7 +3,8 @@
 // from the library's code: the prologue (magic, version, format code, slot
 // size, its CRC-32C), the two header slots (magic, CRC-32C of the rest,
 // length, generation) and a way to recompute the check values after an edit,
-// so that an edited header reaches the decoder's own checks.
+// so that an edited header reaches the decoder's own checks; and a whole
+// file built around a header body, for the fuzzer.
 #ifndef ZARVO_TESTS_FORMAT_PROBE_H
 #define ZARVO_TESTS_FORMAT_PROBE_H
 
@@ -80,6 +81,40 @@ inline void DamageBothHeaderSlots(std::vector<unsigned char>& b) {
 inline void MakeVersionNewer(std::vector<unsigned char>& b) {
   PutLE(b, 8, GetLE(b, 8, 4) + 1, 4);
   Reseal(b);
+}
+
+// A whole file around one header body (the bytes that follow a slot's
+// preamble): a prologue of that format, the body in slot 0 with generation 1
+// and right check values, slot 1 empty, no data (a sparse tail).
+inline std::vector<unsigned char> FileAroundHeader(int format, const unsigned char* body,
+                                                   size_t n) {
+  size_t slot = (kSlotPreamble + n + 4095) / 4096 * 4096;
+  std::vector<unsigned char> b(kPrologueBytes + 2 * slot, 0);
+  static const unsigned char kMagic[8] = {0x89, 0x5A, 0x52, 0x56, 0x0D, 0x0A, 0x1A, 0x0A};
+  for (size_t i = 0; i < 8; ++i) b[i] = kMagic[i];
+  PutLE(b, 8, 1, 4);
+  PutLE(b, 12, static_cast<uint64_t>(format), 4);
+  PutLE(b, 16, slot, 8);
+  PutLE(b, kPrologueBytes, 0x5348565Au, 4);
+  PutLE(b, kPrologueBytes + 8, kSlotPreamble + n, 8);
+  PutLE(b, kPrologueBytes + 16, 1, 8);
+  for (size_t i = 0; i < n; ++i) b[kPrologueBytes + kSlotPreamble + i] = body[i];
+  Reseal(b);
+  return b;
+}
+
+// The body of the current header (the valid slot of the larger generation).
+inline std::vector<unsigned char> CurrentHeaderBody(const std::vector<unsigned char>& b) {
+  std::vector<unsigned char> body;
+  uint64_t best = 0;
+  for (auto slot : HeaderSlots(b)) {
+    uint64_t generation = GetLE(b, slot.first + 16, 8);
+    if (!body.empty() && generation <= best) continue;
+    best = generation;
+    body.assign(b.begin() + static_cast<long>(slot.first + kSlotPreamble),
+                b.begin() + static_cast<long>(slot.second));
+  }
+  return body;
 }
 
 }  // namespace zvtest

@@ -88,6 +88,11 @@ long FaultEnv::operations() const {
   return ops_;
 }
 
+void FaultEnv::CutPowerNow() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!cut_) CutPower();
+}
+
 bool FaultEnv::power_is_cut() const {
   std::lock_guard<std::mutex> lock(mu_);
   return cut_;

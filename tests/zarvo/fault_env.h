@@ -41,6 +41,8 @@ class FaultEnv : public zarvo::internal::Env {
   // the env itself must live on while a file opened through it may).
   void ReleaseDescriptors();
   bool power_is_cut() const;
+  // Cuts the power now, between operations.
+  void CutPowerNow();
   // Names of the operations so far ("write /path" ...), for failure messages.
   std::string OperationName(long number) const;
 

@@ -93,16 +93,19 @@ struct Trials {
 };
 
 // One run of the workload with fault k; "" or what went wrong.
-std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error) {
+// With the power cut mode, a k past the workload's operations cuts the power
+// once the workload is over.
+std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, unsigned hint) {
   TempDir dir;
   std::string path = dir.file("faulty.zv");
   trials.envs.push_back(std::make_unique<FaultEnv>(mode, k, error));
   FaultEnv* env = trials.envs.back().get();
-  FaultWorkload w;
+  FaultWorkload w(hint);
   int id = -1;
   SetEnvForTesting(env);
   w.Run(path, &id, [env] { return env->operations(); });
   SetEnvForTesting(nullptr);
+  if (mode == FaultEnv::Mode::kPowerCut) env->CutPowerNow();
   ++trials.injected;
   std::string err;
   int call = w.CallOfOperation(k);
@@ -125,10 +128,10 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error) {
   return err + "\n  calls:" + calls;
 }
 
-long CountOperations() {
+long CountOperations(unsigned hint) {
   TempDir dir;
   FaultEnv env(FaultEnv::Mode::kCount, 0, 0);
-  FaultWorkload w;
+  FaultWorkload w(hint);
   int id = -1;
   SetEnvForTesting(&env);
   w.Run(dir.file("count.zv"), &id, [&env] { return env.operations(); });
@@ -144,23 +147,28 @@ long CountOperations() {
   return env.operations();
 }
 
+// Every k for the default buffer and for a small one (which makes the same
+// calls in more operations).
 void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label) {
   ScopedOptions quiet(0);
-  long n = CountOperations();
-  ASSERT_GT(n, 20) << "the workload makes suspiciously few operations";
   Trials trials;
-  for (int error : errors) {
-    for (long k = 1; k <= n && trials.failures < 5; ++k) {
-      std::string err = RunTrial(trials, mode, k, error);
-      if (!err.empty()) {
-        ++trials.failures;
-        ADD_FAILURE() << label << " at operation " << k << " of " << n << " (errno " << error
-                      << "): " << err;
+  for (unsigned hint : {0u, 4096u}) {
+    long n = CountOperations(hint);
+    ASSERT_GT(n, 20) << "the workload makes suspiciously few operations";
+    long last = mode == FaultEnv::Mode::kPowerCut ? n + 1 : n;
+    for (int error : errors) {
+      for (long k = 1; k <= last && trials.failures < 5; ++k) {
+        std::string err = RunTrial(trials, mode, k, error, hint);
+        if (!err.empty()) {
+          ++trials.failures;
+          ADD_FAILURE() << label << " at operation " << k << " of " << n << " (errno " << error
+                        << ", buffer hint " << hint << "): " << err;
+        }
       }
     }
+    std::printf("%s: %ld operations in the workload with buffer hint %u\n", label, n, hint);
   }
-  std::printf("%s: %ld operations in the workload, %ld faults injected\n", label, n,
-              trials.injected);
+  std::printf("%s: %ld faults injected in all\n", label, trials.injected);
 }
 
 TEST(FaultInjection, FailingAnyOperationLeavesTheLastCommit) {

@@ -25,8 +25,10 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
     s.push_back({std::move(name), kind, std::move(run), {}, 0, false, 0});
     return s.back();
   };
-  add("create", CallKind::kOther, [path](int* id) {
-    return zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, id) == 0 ? 0 : -1;
+  unsigned hint = buffer_hint_;
+  add("create", CallKind::kOther, [path, hint](int* id) {
+    unsigned asked = hint;
+    return zv__create(path.c_str(), ZV_CLOBBER, 0, &asked, id) == 0 ? 0 : -1;
   });
   add("dimdef time", CallKind::kOther, [](int* id) { return zvdimdef(*id, "time", ZV_UNLIMITED); });
   add("dimdef x", CallKind::kOther, [](int* id) { return zvdimdef(*id, "x", kX); });

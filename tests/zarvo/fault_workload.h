@@ -34,7 +34,7 @@ namespace zvtest {
 // Variables of the workload: fix (int [x]), rec (double [time, x]) and,
 // after the redefinition, added (short [time]).
 constexpr int kFix = 0, kRec = 1, kAdded = 2;
-constexpr long kX = 4;
+constexpr long kX = 600;  // values per record: more than a small buffer holds
 
 enum class CallKind { kOther, kCommit, kSync };
 
@@ -57,6 +57,10 @@ struct FileState {
 
 class FaultWorkload {
  public:
+  // buffer_hint: the I/O buffer size asked for at create (0: the default);
+  // a small one makes the same calls in more, smaller operations.
+  explicit FaultWorkload(unsigned buffer_hint = 0) : buffer_hint_(buffer_hint) {}
+
   // Runs every call of the script against path (id kept in *id);
   // operations() tells how many I/O operations have been made so far.
   void Run(const std::string& path, int* id, const std::function<long()>& operations);
@@ -91,6 +95,7 @@ class FaultWorkload {
   };
   std::vector<Call> Script(const std::string& path) const;
 
+  unsigned buffer_hint_;
   std::vector<std::string> names_;
   std::vector<int> results_;   // 0 ok, -1 failed
   std::vector<int> statuses_;  // zverr after a failure

@@ -122,7 +122,7 @@ bool print_row(const Group& group, const Row& row,
   if (!row.baselines.empty()) {
     double q = median(ratio);
     base_text = format_time(median(baseline));
-    std::snprintf(buf, sizeof buf, "%.2f", q);
+    std::snprintf(buf, sizeof buf, "%.3f", q);
     ratio_text = buf;
     if (row.limit > 0) {
       std::snprintf(buf, sizeof buf, "<=%.2f", row.limit);

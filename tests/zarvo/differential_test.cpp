@@ -76,7 +76,11 @@ class Sequence : private DataCalls {
   void AddDim() {
     if (model_.dims.size() >= 6) return;
     bool unlimited = model_.recdim < 0 && rng_.Chance(3);
-    ModelDim d{FreshName(DimNames()), unlimited ? 0 : 1 + static_cast<long>(rng_.Below(4))};
+    // Mostly tiny sizes (many runs per slab), sometimes one long enough that
+    // a run outgrows the smallest I/O buffer.
+    long size = rng_.Chance(8) ? 200 + static_cast<long>(rng_.Below(800))
+                               : 1 + static_cast<long>(rng_.Below(4));
+    ModelDim d{FreshName(DimNames()), unlimited ? 0 : size};
     Log("dimdef %s %ld", d.name.c_str(), d.size);
     int got = zvdimdef(id_, d.name.c_str(), d.size);
     if (got != static_cast<int>(model_.dims.size())) return Mismatch("dimdef id", got);
@@ -98,6 +102,13 @@ class Sequence : private DataCalls {
       if (i == 0 && record) v.dims.push_back(model_.recdim);
       else if (!fixed.empty()) v.dims.push_back(fixed[rng_.Below(fixed.size())]);
     }
+    // At most 4096 values per record (or in all), so that the model stays small.
+    auto values = [&] {
+      long n = 1;
+      for (size_t i = record ? 1 : 0; i < v.dims.size(); ++i) n *= model_.dims[v.dims[i]].size;
+      return n;
+    };
+    while (values() > 4096) v.dims.pop_back();
     Log("vardef %s type=%d ndims=%zu", v.name.c_str(), v.type, v.dims.size());
     int got = zvvardef(id_, v.name.c_str(), v.type, static_cast<int>(v.dims.size()),
                        v.dims.empty() ? nullptr : v.dims.data());

@@ -267,5 +267,24 @@ TEST(RoundTripCalls, HintReserveAndIdsNeverReused) {
   for (int id : ids) EXPECT_EQ(zvclose(id), 0);
 }
 
+TEST(RoundTripCalls, TypeLengthsAndCombinedCreateFlags) {
+  const int lengths[] = {-1, 1, 1, 2, 4, 4, 8, -1};
+  for (int type = 0; type <= 7; ++type) EXPECT_EQ(zvtypelen(type), lengths[type]) << type;
+  EXPECT_EQ(zvtypelen(-1), -1);
+  TempDir dir;
+  std::string path = dir.file("flags.zv");
+  Handle f;
+  ASSERT_EQ(zv__create(path.c_str(), ZV_NOCLOBBER | ZV_LARGE, 0, nullptr, &f.id), 0);
+  ASSERT_EQ(zvclose(f.id), 0);  // ends define mode: a valid, empty file
+  f.id = -1;
+  ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE | ZV_LARGE, nullptr, &f.id), 0);
+  int format = 0, ndims = -1, nvars = -1, ngatts = -1, recdim = 7;
+  ASSERT_EQ(zv_inq_format(f.id, &format), 0);
+  EXPECT_EQ(format, ZV_FORMAT_LARGE);
+  ASSERT_EQ(zvinquire(f.id, &ndims, &nvars, &ngatts, &recdim), 0);
+  EXPECT_EQ(ndims + nvars + ngatts, 0);
+  EXPECT_EQ(recdim, -1) << "no record dimension";
+}
+
 }  // namespace
 }  // namespace zvtest

@@ -77,6 +77,35 @@ TEST(Lock, LockDiesWithItsProcess) {
   EXPECT_EQ(OpenStatus(path, ZV_WRITE), 0) << "a dead writer leaves no lock";
 }
 
+// A relocation renames a new file into place: the writer holds the lock on
+// that one too, so a second writer still finds the path held.
+TEST(Lock, RelocatedFileStaysLocked) {
+  TempDir dir;
+  std::string path = dir.file("moved.zv");
+  CreateRecordFile(path);
+  int writer = -1;
+  ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &writer), 0);
+  for (long r = 0; r < 5; ++r) ASSERT_TRUE(AppendRecord(writer, r));
+  struct stat before, after;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  int t = 0;
+  ASSERT_EQ(zvredef(writer), 0);
+  ASSERT_EQ(zvvardef(writer, "added", ZV_BYTE, 1, &t), 2);
+  ASSERT_EQ(zvendef(writer), 0);
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_NE(before.st_ino, after.st_ino) << "the redefinition did not relocate the file";
+  EXPECT_EQ(RunInChild([&] {
+              if (OpenStatus(path, ZV_WRITE) != ZV_ELOCKED) return 1;
+              return CreateStatus(path) == ZV_ELOCKED ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(OpenStatus(path, ZV_WRITE), ZV_ELOCKED);
+  ASSERT_EQ(zvclose(writer), 0);
+  EXPECT_EQ(RunInChild([&] { return OpenStatus(path, ZV_WRITE); }), 0);
+  long records = 0;
+  EXPECT_EQ(CheckRecords(path, 5, &records), "");
+}
+
 constexpr long kRecordsBeforeMove = 120;
 constexpr long kRecordsInAll = 240;
 

@@ -30,7 +30,9 @@ std::string first_line_with(const char* file, const char* prefix) {
   while (std::getline(in, line))
     if (line.rfind(prefix, 0) == 0) {
       size_t colon = line.find(':');
-      return colon == std::string::npos ? line : line.substr(colon + 2);
+      if (colon == std::string::npos) return line;
+      size_t value = line.find_first_not_of(" \t", colon + 1);
+      return value == std::string::npos ? "" : line.substr(value);
     }
   return "?";
 }

@@ -67,7 +67,7 @@ class Sequence : private DataCalls {
       case 11: return SetFill();
       case 12: return Sync();
       case 13: case 14: return Redef();
-      case 15: return CloseAndCheck();
+      case 15: return rng_.Chance(4) ? AbortInDataMode() : CloseAndCheck();
       case 16: return ReadOutsideRecords();
       default: return Write();
     }
@@ -219,6 +219,15 @@ class Sequence : private DataCalls {
     id_ = -1;
     model_ = at_redef_;
     model_.define_mode = false;
+    redefined_ = false;
+    Reopen();
+  }
+
+  // In data mode abort is close: everything written stays.
+  void AbortInDataMode() {
+    Log("abort in data mode");
+    if (zvabort(id_) == -1) return Mismatch("abort in data mode", zverr);
+    id_ = -1;
     redefined_ = false;
     Reopen();
   }

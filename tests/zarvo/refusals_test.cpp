@@ -49,6 +49,7 @@ void CheckOneRefusal(const Refusal& r, const std::string& fixture, const std::st
   if (c.id >= 0) {
     EXPECT_EQ(DumpFile(c.id, !define), schema_before);
     EXPECT_EQ(ProbeMode(c.id), mode_before);
+    EXPECT_EQ(zverr, r.status) << "a successful call reset zverr";
   }
   EXPECT_EQ(PathExists(c.path), existed);
   EXPECT_TRUE(ReadFileBytes(c.path) == bytes_before) << "the file on disk changed";

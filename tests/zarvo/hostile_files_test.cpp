@@ -38,6 +38,7 @@ struct HeapWatch {
   static inline bool armed = false;
   [[maybe_unused]] static inline size_t base = 0;
   static inline size_t peak = 0;
+  static inline size_t largest = 0;  // the largest peak of any file
 #ifdef ZARVO_TEST_ASAN
   static void OnMalloc(const volatile void*, size_t) {
     if (!armed) return;
@@ -78,6 +79,7 @@ Outcome OpenHostile(const std::string& path, const std::vector<unsigned char>& b
                 std::to_string(id);
   }
   HeapWatch::Disarm();
+  HeapWatch::largest = std::max(HeapWatch::largest, HeapWatch::peak);
   // The reader's own buffers are a few hundred KiB; the library may keep an
   // I/O buffer and tables in proportion to the header.
   size_t budget = 16 * bytes.size() + (16u << 20);
@@ -164,12 +166,16 @@ TEST_P(HostileFiles, ResealedCorruptionsReachTheDecoder) {
   Rng rng(static_cast<uint64_t>(GetParam()) + 991);
   static const unsigned char kInteresting[] = {0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff};
   int opened = 0;
-  size_t end = slots_.back().second;
+  auto current = slots_.front();
+  for (auto slot : slots_)
+    if (GetLE(valid_, slot.first + 16, 8) > GetLE(valid_, current.first + 16, 8)) current = slot;
   for (int i = 0; i < 1000; ++i) {
     std::vector<unsigned char> bad = valid_;
     // Mostly inside the headers, sometimes in the prologue.
-    size_t first = slots_.front().first + 8;
-    size_t at = rng.Chance(8) ? rng.Below(32) : first + rng.Below(end - first);
+    // Mostly the current header (a damaged older one is simply not used).
+    auto slot = rng.Chance(4) ? slots_[rng.Below(slots_.size())] : current;
+    size_t at = rng.Chance(8) ? rng.Below(32)
+                              : slot.first + 8 + rng.Below(slot.second - slot.first - 8);
     if (at >= bad.size()) continue;
     bad[at] = rng.Chance(2) ? kInteresting[rng.Below(sizeof kInteresting)]
                             : static_cast<unsigned char>(rng.Next());
@@ -179,6 +185,10 @@ TEST_P(HostileFiles, ResealedCorruptionsReachTheDecoder) {
     opened += o.status == 0 ? 1 : 0;
   }
   std::printf("resealed corruptions that still opened: %d of 1000\n", opened);
+#ifdef ZARVO_TEST_ASAN
+  std::printf("largest heap growth while opening and reading one file: %zu bytes\n",
+              HeapWatch::largest);
+#endif
 }
 
 // A reader whose file is cut, damaged in place (check values recomputed) or

@@ -21,7 +21,9 @@
 // Thread safety.  A file and all its objects belong to one thread at a
 // time.  Value buffers share nothing and may be used from any thread.  The
 // core's option and last-error words are process-wide; ZvError scopes on
-// different threads interfere with one another.
+// different threads interfere with one another.  The ZvFile constructor
+// runs under such a scope of its own: construct files on one thread at a
+// time, and not while another thread relies on the option word.
 //
 // Element types: zvbyte is unsigned 8-bit, char 8-bit, short 16-bit, int and
 // zvlong 32-bit.  C++ long is 64 bits on this platform and is stored in files
@@ -249,7 +251,7 @@ class ZvTypedComponent {
 //   zvOpenWithFormat    open an existing file read-only
 //   zvOpenMode1         open an existing file for reading and writing
 //   zvCreateWithFormat  create, replacing an existing file; zvFormatCode2
-//                       selects the large (64-bit offset) format
+//                       selects the large (64-bit) format
 //   zvCreateMode4       create, refusing a path that exists
 // A created file starts in define mode, an opened one in data mode.  hint
 // points at the I/O buffer size wanted (0: the library chooses; the size
@@ -265,7 +267,7 @@ class ZvFile {
   };
   enum FileFormat : int {
     zvFormatCode1 = 0,  // compact: 32-bit offsets
-    zvFormatCode2 = 1,  // large: 64-bit offsets
+    zvFormatCode2 = 1,  // large: 64-bit offsets and sizes
     zvFormatCode3 = 2,
     zvFormatCode4 = 3,
     zvFormatOther = 4

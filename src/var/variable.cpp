@@ -17,7 +17,10 @@ ZvVar::ZvVar(ZvFile* file, int id)
       var_name(nullptr),
       rec_index(nullptr),
       global_holder(false) {
-  if (owner != nullptr) {
+  // Id -1 (the global holder, or a definition the core refused) names no
+  // variable: asking would only record a second failure in zverr over the
+  // reason the definition was refused.
+  if (owner != nullptr && var_id != -1) {
     char buffer[zv_names::kBufferSize] = "";
     if (zvvarinq(owner->file_id, var_id, buffer, nullptr, nullptr, nullptr, nullptr) != -1)
       var_name = zv_names::copy(buffer);
@@ -62,16 +65,18 @@ unsigned int ZvVar::is_valid() const {
 unsigned int ZvVar::sync() {
   delete[] var_name;
   var_name = nullptr;
-  delete[] corner;
-  corner = nullptr;
-  delete[] rec_index;
-  rec_index = nullptr;
+  // Fresh cursors first: should the allocation fail, the old arrays stay
+  // and the variable never holds a released one.
+  long* old_corner = corner;
+  long* old_rec_index = rec_index;
+  alloc_cursors();
+  delete[] old_corner;
+  delete[] old_rec_index;
   char buffer[zv_names::kBufferSize] = "";
   const bool known =
       owner != nullptr &&
       zvvarinq(owner->file_id, var_id, buffer, nullptr, nullptr, nullptr, nullptr) != -1;
   if (known) var_name = zv_names::copy(buffer);
-  alloc_cursors();
   return known ? 1 : 0;
 }
 

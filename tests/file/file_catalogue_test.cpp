@@ -147,6 +147,9 @@ TEST_F(FileCatalogueTest, RefusedVariableIsAnInvalidObjectWhoseSlotIsReused) {
   ZvVar* v = f.add_var("v", zvTypeInt, x);
   ZvVar* dup = f.add_var("v", zvTypeInt, x);
   ASSERT_NE(dup, nullptr);
+  // The last-error word keeps the reason of the refusal: the object made for
+  // it asks nothing more of the core.
+  EXPECT_EQ(zverr, ZV_ENAMEINUSE);
   EXPECT_EQ(dup->id(), -1);
   EXPECT_FALSE(dup->is_valid());
   EXPECT_EQ(dup->name(), nullptr);

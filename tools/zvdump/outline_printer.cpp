@@ -103,8 +103,8 @@ std::string padded(const std::string& text, size_t width) {
 
 std::string format_text(ZvFile::FileFormat format) {
   switch (format) {
-    case ZvFile::zvFormatCode1: return "compact (32-bit offsets)";
-    case ZvFile::zvFormatCode2: return "large (64-bit offsets)";
+    case ZvFile::zvFormatCode1: return "compact (32-bit)";
+    case ZvFile::zvFormatCode2: return "large (64-bit)";
     default: return "unknown";
   }
 }

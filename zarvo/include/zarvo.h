@@ -55,7 +55,7 @@ extern "C" {
 #define ZV_WRITE     1     /* open read-write */
 #define ZV_CLOBBER   0     /* create over an existing file */
 #define ZV_NOCLOBBER 4     /* refuse to create over an existing path */
-#define ZV_LARGE     0x200 /* create in the large (64-bit offset) format */
+#define ZV_LARGE     0x200 /* create in the large (64-bit) format */
 
 /* Format codes reported by zv_inq_format (3 and 4 are reserved). */
 #define ZV_FORMAT_COMPACT 1

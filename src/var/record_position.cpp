@@ -7,6 +7,7 @@
 // dimension, not the file's record dimension.  Sizes are asked of the core at
 // every call.  One variable belongs to one thread at a time.
 #include <cstring>
+#include <climits>
 #include <memory>
 
 #include "zarvo.hpp"
@@ -47,7 +48,8 @@ long ZvVar::rec_size(ZvDim* dim) {
   std::unique_ptr<long[]> sizes(edges());
   long product = 1;
   for (int i = 0; i < n; ++i) {
-    if (i != k) product *= sizes[i];
+    // Saturates as num_vals does rather than wrapping round.
+    if (i != k && __builtin_mul_overflow(product, sizes[i], &product)) product = LONG_MAX;
   }
   return product;
 }

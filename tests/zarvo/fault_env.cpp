@@ -5,6 +5,7 @@
 #include "fault_env.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
@@ -33,7 +34,9 @@ class FaultFile : public EnvFile {
   int Write(uint64_t offset, const void* data, size_t n) override {
     if (int e = env_->Enter("write", path_)) return e;
     env_->BeforeChange(shadow_.get());
-    return real_->Write(offset, data, n);
+    int e = real_->Write(offset, data, n);
+    if (e == 0) env_->Changed(shadow_.get(), offset, data, n, false);
+    return e;
   }
   int Sync() override {
     if (int e = env_->Enter("sync", path_)) return e;
@@ -48,7 +51,9 @@ class FaultFile : public EnvFile {
   int Truncate(uint64_t size) override {
     if (int e = env_->Enter("truncate", path_)) return e;
     env_->BeforeChange(shadow_.get());
-    return real_->Truncate(size);
+    int e = real_->Truncate(size);
+    if (e == 0) env_->Changed(shadow_.get(), size, nullptr, 0, true);
+    return e;
   }
   int LockExclusive() override {
     if (int e = env_->Enter("lock", path_)) return e;
@@ -74,8 +79,8 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-FaultEnv::FaultEnv(Mode mode, long fault_at, int error)
-    : mode_(mode), fault_at_(fault_at), error_(error) {}
+FaultEnv::FaultEnv(Mode mode, long fault_at, int error, uint64_t seed)
+    : mode_(mode), fault_at_(fault_at), error_(error), random_(seed * 0x9E3779B97F4A7C15ull + 7) {}
 
 FaultEnv::~FaultEnv() {
   for (auto& change : pending_)
@@ -152,10 +157,47 @@ void FaultEnv::BeforeChange(Shadow* shadow) {
   shadow->durable.resize(done);
 }
 
+void FaultEnv::Changed(Shadow* shadow, uint64_t offset, const void* data, size_t n,
+                       bool truncation) {
+  if (mode_ != Mode::kTornPowerCut) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  shadow->unsynced.push_back({offset, truncation ? std::vector<unsigned char>()
+                                                 : std::vector<unsigned char>(p, p + n)});
+}
+
 void FaultEnv::Synced(Shadow* shadow) {
   std::lock_guard<std::mutex> lock(mu_);
   shadow->dirty = false;
   shadow->durable.clear();
+  shadow->unsynced.clear();
+}
+
+uint64_t FaultEnv::NextRandom() {  // splitmix64
+  uint64_t z = (random_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// Called with mu_ held, after the file was put back to its durable content.
+void FaultEnv::ReplaySomeUnsynced(Shadow& s) {
+  for (auto& change : s.unsynced) {
+    uint64_t r = NextRandom() % 4;
+    if (r == 0) continue;  // never reached the disk
+    if (change.second.empty()) {
+      if (::ftruncate(s.raw_fd, static_cast<off_t>(change.first)) != 0) return;
+      continue;
+    }
+    size_t n = change.second.size();
+    if (r == 1) {  // torn: up to a sector boundary past the start
+      uint64_t end = change.first + n;
+      uint64_t sectors = (end - change.first + 511) / 512 + 1;
+      uint64_t cut = (change.first / 512 + 1 + NextRandom() % sectors) * 512;
+      n = static_cast<size_t>(std::min(end, cut) - change.first);
+    }
+    if (::pwrite(s.raw_fd, change.second.data(), n, static_cast<off_t>(change.first)) < 0) return;
+  }
 }
 
 // Called with mu_ held.
@@ -172,6 +214,7 @@ void FaultEnv::CutPower() {
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
+    if (mode_ == Mode::kTornPowerCut) ReplaySomeUnsynced(s);
   }
   for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
     switch (it->kind) {

@@ -5,7 +5,10 @@
 // k-th: every write not yet synced is dropped (each file returns to its
 // content at its last successful Sync), every creation, rename and removal
 // not yet made durable by a directory sync is undone, and every operation
-// from then on fails with EIO.
+// from then on fails with EIO.  The torn variant of the power cut lets a
+// random part of the unsynced writes reach the disk after all, in order,
+// each whole, cut at a 512-byte sector boundary, or not at all: what a disk
+// that wrote back some of its cache may hold.
 //
 // Install it with zarvo::internal::SetEnvForTesting; it must outlive every
 // file opened through it.  Thread-safe (one mutex), though the tests drive
@@ -13,6 +16,7 @@
 #ifndef ZARVO_TESTS_FAULT_ENV_H
 #define ZARVO_TESTS_FAULT_ENV_H
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,11 +29,11 @@ namespace zvtest {
 
 class FaultEnv : public zarvo::internal::Env {
  public:
-  enum class Mode { kCount, kFail, kPowerCut };
+  enum class Mode { kCount, kFail, kPowerCut, kTornPowerCut };
 
   // Fails (or cuts the power at) operation number fault_at, counting from 1;
-  // kCount only counts.
-  FaultEnv(Mode mode, long fault_at, int error);
+  // kCount only counts.  seed chooses what a torn power cut keeps.
+  FaultEnv(Mode mode, long fault_at, int error, uint64_t seed = 0);
   ~FaultEnv() override;
 
   long operations() const;
@@ -58,11 +62,15 @@ class FaultEnv : public zarvo::internal::Env {
     int raw_fd = -1;
     bool dirty = false;                    // changed since its last sync
     std::vector<unsigned char> durable;    // its content at that sync
+    // The writes since (offset and bytes; a truncation has no bytes and
+    // its new size as offset).
+    std::vector<std::pair<uint64_t, std::vector<unsigned char>>> unsynced;
   };
 
   // Counts one operation; 0 to go ahead, or the errno it fails with.
   int Enter(const char* what, const std::string& path);
   void BeforeChange(Shadow* shadow);
+  void Changed(Shadow* shadow, uint64_t offset, const void* data, size_t n, bool truncation);
   void Synced(Shadow* shadow);
 
  private:
@@ -76,6 +84,8 @@ class FaultEnv : public zarvo::internal::Env {
   std::shared_ptr<Shadow> ShadowOf(const std::string& path);
   std::string BackupOf(const std::string& path);
   void CutPower();
+  void ReplaySomeUnsynced(Shadow& s);
+  uint64_t NextRandom();
 
   mutable std::mutex mu_;
   Mode mode_;
@@ -85,6 +95,7 @@ class FaultEnv : public zarvo::internal::Env {
   bool cut_ = false;
   int backups_ = 0;
   int lock_error_ = 0;
+  uint64_t random_;
   std::vector<std::string> names_;
   std::map<std::pair<unsigned long, unsigned long>, std::shared_ptr<Shadow>> shadows_;
   std::vector<DirectoryChange> pending_;

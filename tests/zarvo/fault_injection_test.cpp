@@ -1,6 +1,7 @@
 // Fault injection: the scripted workload of fault_workload.h is run once to
 // count its I/O operations n; then, for every k in 1..n, with the k-th
-// operation failing (EIO, then ENOSPC) and with the power cut at the k-th.
+// operation failing (EIO, then ENOSPC) and with the power cut at the k-th
+// (all unsynced writes lost, or a random part of them kept, some torn).
 // Each time the call that met the fault must fail with ZV_EIO, every later
 // call must fail cleanly or succeed, and the file, reopened through the
 // POSIX environment, must be in a state the workload allows: the last
@@ -95,17 +96,22 @@ struct Trials {
 // One run of the workload with fault k; "" or what went wrong.
 // With the power cut mode, a k past the workload's operations cuts the power
 // once the workload is over.
-std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, unsigned hint) {
+bool IsPowerCut(FaultEnv::Mode mode) {
+  return mode == FaultEnv::Mode::kPowerCut || mode == FaultEnv::Mode::kTornPowerCut;
+}
+
+std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, unsigned hint,
+                     uint64_t seed) {
   TempDir dir;
   std::string path = dir.file("faulty.zv");
-  trials.envs.push_back(std::make_unique<FaultEnv>(mode, k, error));
+  trials.envs.push_back(std::make_unique<FaultEnv>(mode, k, error, seed));
   FaultEnv* env = trials.envs.back().get();
-  FaultWorkload w(hint);
+  FaultWorkload w(hint, IsPowerCut(mode));
   int id = -1;
   SetEnvForTesting(env);
   w.Run(path, &id, [env] { return env->operations(); });
   SetEnvForTesting(nullptr);
-  if (mode == FaultEnv::Mode::kPowerCut) env->CutPowerNow();
+  if (IsPowerCut(mode)) env->CutPowerNow();
   ++trials.injected;
   std::string err;
   int call = w.CallOfOperation(k);
@@ -119,7 +125,7 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, uns
     if (zvinquire(id, &n, &n, &n, &n) == 0) err += "the handle outlived zvabort; ";
   }
   env->ReleaseDescriptors();
-  err += CheckReopened(path, w, mode == FaultEnv::Mode::kPowerCut);
+  err += CheckReopened(path, w, IsPowerCut(mode));
   if (err.empty()) return "";
   std::string calls;
   for (size_t i = 0; i < w.call_names().size(); ++i)
@@ -128,10 +134,10 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, uns
   return err + "\n  calls:" + calls;
 }
 
-long CountOperations(unsigned hint) {
+long CountOperations(unsigned hint, bool second_session) {
   TempDir dir;
   FaultEnv env(FaultEnv::Mode::kCount, 0, 0);
-  FaultWorkload w(hint);
+  FaultWorkload w(hint, second_session);
   int id = -1;
   SetEnvForTesting(&env);
   w.Run(dir.file("count.zv"), &id, [&env] { return env.operations(); });
@@ -148,21 +154,26 @@ long CountOperations(unsigned hint) {
 }
 
 // Every k for the default buffer and for a small one (which makes the same
-// calls in more operations).
-void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label) {
+// calls in more operations); each k `seeds` times (what a torn cut keeps),
+// the cut after the whole workload ten times as often.
+void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label,
+            int seeds = 1) {
   ScopedOptions quiet(0);
   Trials trials;
   for (unsigned hint : {0u, 4096u}) {
-    long n = CountOperations(hint);
+    long n = CountOperations(hint, IsPowerCut(mode));
     ASSERT_GT(n, 20) << "the workload makes suspiciously few operations";
-    long last = mode == FaultEnv::Mode::kPowerCut ? n + 1 : n;
+    long last = IsPowerCut(mode) ? n + 1 : n;
     for (int error : errors) {
-      for (long k = 1; k <= last && trials.failures < 5; ++k) {
-        std::string err = RunTrial(trials, mode, k, error, hint);
+      long extra = seeds > 1 ? 9 * seeds : 0;  // more cuts after the end
+      for (long trial = 0; trial < last * seeds + extra && trials.failures < 5; ++trial) {
+        long k = trial < last * seeds ? 1 + trial % last : last;
+        uint64_t seed = static_cast<uint64_t>(trial < last * seeds ? trial / last : trial);
+        std::string err = RunTrial(trials, mode, k, error, hint, seed);
         if (!err.empty()) {
           ++trials.failures;
           ADD_FAILURE() << label << " at operation " << k << " of " << n << " (errno " << error
-                        << ", buffer hint " << hint << "): " << err;
+                        << ", buffer hint " << hint << ", seed " << seed << "): " << err;
         }
       }
     }
@@ -177,6 +188,12 @@ TEST(FaultInjection, FailingAnyOperationLeavesTheLastCommit) {
 
 TEST(FaultInjection, PowerCutKeepsWhatSyncMadeDurable) {
   RunAll(FaultEnv::Mode::kPowerCut, {EIO}, "power cuts");
+}
+
+// Some unsynced writes reached the disk, some torn: still everything a zvsync
+// made durable is there.
+TEST(FaultInjection, TornPowerCutKeepsWhatSyncMadeDurable) {
+  RunAll(FaultEnv::Mode::kTornPowerCut, {EIO}, "torn power cuts", 4);
 }
 
 // Where the filesystem cannot lock, a writer still opens (and says so under

@@ -40,8 +40,12 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
     int dims[2] = {0, 1};
     return zvvardef(*id, "rec", ZV_DOUBLE, 2, dims);
   }).defines_vars = 1;
-  add("attput title", CallKind::kOther,
-      [](int* id) { return zvattput(*id, -1, "title", ZV_CHAR, 4, "test"); });
+  // A long attribute: the header spans several disk sectors, so that a torn
+  // write can damage it.
+  add("attput title", CallKind::kOther, [](int* id) {
+    std::string title(3000, 't');
+    return zvattput(*id, -1, "title", ZV_CHAR, static_cast<int>(title.size()), title.data());
+  });
   add("endef", CallKind::kCommit, [](int* id) { return zvendef(*id); });
   auto put_fix = [&add](long first, long n, int base) {
     Call& c = add("put fix " + std::to_string(base), CallKind::kOther, [first, n, base](int* id) {
@@ -87,7 +91,18 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
   added.extends_records = 5;
   add("sync 3", CallKind::kSync, [](int* id) { return zvsync(*id); });
   put_rec(5);
+  // A commit that changes the header's bytes past its first sector (every
+  // name after "time" moves), so that a later rewrite of a slot can tear.
+  add("rename time", CallKind::kCommit, [](int* id) { return zvdimrename(*id, 0, "t"); });
   add("close", CallKind::kCommit, [](int* id) { return zvclose(*id); });
+  if (!second_session_) return s;
+  add("reopen", CallKind::kOther, [path, hint](int* id) {
+    unsigned asked = hint;
+    return zv__open(path.c_str(), ZV_WRITE, &asked, id) == 0 ? 0 : -1;
+  });
+  put_rec(6);
+  put_fix(0, 2, 300);
+  add("close again", CallKind::kCommit, [](int* id) { return zvclose(*id); });
   return s;
 }
 

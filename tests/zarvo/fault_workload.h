@@ -59,7 +59,11 @@ class FaultWorkload {
  public:
   // buffer_hint: the I/O buffer size asked for at create (0: the default);
   // a small one makes the same calls in more, smaller operations.
-  explicit FaultWorkload(unsigned buffer_hint = 0) : buffer_hint_(buffer_hint) {}
+  // second_session: the script then reopens the closed file, appends,
+  // rewrites and closes again (for power cuts only: after a failed close the
+  // file on disk may be older than the handle, which this log cannot follow).
+  explicit FaultWorkload(unsigned buffer_hint = 0, bool second_session = false)
+      : buffer_hint_(buffer_hint), second_session_(second_session) {}
 
   // Runs every call of the script against path (id kept in *id);
   // operations() tells how many I/O operations have been made so far.
@@ -96,6 +100,7 @@ class FaultWorkload {
   std::vector<Call> Script(const std::string& path) const;
 
   unsigned buffer_hint_;
+  bool second_session_;
   std::vector<std::string> names_;
   std::vector<int> results_;   // 0 ok, -1 failed
   std::vector<int> statuses_;  // zverr after a failure

@@ -189,14 +189,22 @@ void FaultEnv::ReplaySomeUnsynced(Shadow& s) {
       if (::ftruncate(s.raw_fd, static_cast<off_t>(change.first)) != 0) return;
       continue;
     }
-    size_t n = change.second.size();
-    if (r == 1) {  // torn: up to a sector boundary past the start
-      uint64_t end = change.first + n;
-      uint64_t sectors = (end - change.first + 511) / 512 + 1;
-      uint64_t cut = (change.first / 512 + 1 + NextRandom() % sectors) * 512;
-      n = static_cast<size_t>(std::min(end, cut) - change.first);
+    uint64_t begin = change.first, end = begin + change.second.size();
+    if (r != 1) {  // reached the disk whole
+      if (::pwrite(s.raw_fd, change.second.data(), change.second.size(),
+                   static_cast<off_t>(begin)) < 0)
+        return;
+      continue;
     }
-    if (::pwrite(s.raw_fd, change.second.data(), n, static_cast<off_t>(change.first)) < 0) return;
+    // Torn: each 512-byte sector it covers reached the disk or not.
+    for (uint64_t at = begin; at < end;) {
+      uint64_t next = std::min(end, (at / 512 + 1) * 512);
+      if (NextRandom() % 2 &&
+          ::pwrite(s.raw_fd, &change.second[static_cast<size_t>(at - begin)],
+                   static_cast<size_t>(next - at), static_cast<off_t>(at)) < 0)
+        return;
+      at = next;
+    }
   }
 }
 

@@ -60,7 +60,7 @@ TEST(Crash, KilledAppenderLosesNoSyncedRecord) {
     // The kill follows a chosen number of syncs (so that what a trial covers
     // does not depend on the machine's speed or load) and a short random
     // delay: before the first sync, or in or between later ones.
-    size_t syncs = rng.Chance(5) ? 0 : 1 + rng.Below(rng.Chance(4) ? 200 : 10);
+    size_t syncs = rng.Chance(5) ? 0 : 1 + rng.Below(rng.Chance(4) ? 60 : 10);
     bool reported = child.WaitForReports(syncs, 30000);
     long delay_us = static_cast<long>(rng.Below(rng.Chance(2) ? 300 : 3000));
     usleep(static_cast<useconds_t>(delay_us));

@@ -128,6 +128,7 @@ int AppendAndRelocate(const std::string& path, const Reporter& out) {
     }
     if (!AppendRecord(id, r) || zvsync(id) == -1) return 12;
     out.Report(r + 1);
+    usleep(200);  // leaves the reader time to look, even on a busy machine
   }
   return zvclose(id) == -1 ? 13 : 0;
 }

@@ -35,9 +35,11 @@ int OpenFile::Open(const std::string& path, const OpenOptions& options,
   f->layout_ = std::move(header.layout);
   f->generation_ = header.generation;
   f->current_slot_ = header.slot;
-  // What we found may be what an earlier writer synced: never overwrite it
-  // before the header that replaces it is synced.
-  f->durable_slot_ = header.slot;
+  // Which slot an earlier writer synced is unknown: the current one may be a
+  // header it left unsynced, the other one the last it synced.  Count the
+  // other one as durable, so that this session's first header write, which
+  // goes there, syncs the current one first.
+  f->durable_slot_ = 1 - header.slot;
   f->vars_at_redef_ = static_cast<int>(f->schema_.vars.size());
   f->header_reserve_ = f->prologue_.slot_size;
   f->io_.reset(new FileIo(std::move(file), size, options.buffer_size));

@@ -52,6 +52,12 @@ class ZarvoBulkWrite : public Trial {
     remove_file(path_);
   }
   void run() override { zarvo_write_bulk(path_, values_.data()); }
+  // The written file goes at once, so that its dirty pages do not weigh
+  // on the trials that follow.
+  void check() override {
+    if (file_size(path_) < static_cast<off_t>(kBytes)) fail("file too short");
+    remove_file(path_);
+  }
 
  private:
   std::string path_;
@@ -70,6 +76,7 @@ class PosixBulkWrite : public Trial {
     write_fully(fd, values_.data(), kBytes, 0);
     close_or_fail(fd);
   }
+  void check() override { remove_file(path_); }
 
  private:
   std::string path_;
@@ -147,6 +154,7 @@ Group bulk_write_group(const std::string& dir) {
   row.memory_bound = true;
   g.rows = {row};
   g.files = {zv, raw};
+  g.round_scale = 2;
   return g;
 }
 
@@ -165,6 +173,7 @@ Group bulk_read_group(const std::string& dir) {
   row.memory_bound = true;
   g.rows = {row};
   g.files = {zv};
+  g.round_scale = 2;
   return g;
 }
 

@@ -59,8 +59,9 @@ void print_machine(const std::string& dir, int rounds) {
               first_line_with("/proc/meminfo", "MemTotal").c_str(), u.release);
   std::printf("data: %s (%s), no fsync in any variant; compiler %s\n",
               dir.c_str(), filesystem_name(dir), __VERSION__);
-  std::printf("method: %d rounds after a warm-up, variants interleaved (A B, "
-              "B A, ...), one child process per trial; medians; ratio = "
+  std::printf("method: %d rounds (W1, W2: twice as many) after a warm-up, "
+              "variants interleaved (A B, B A, ...), one child process per "
+              "trial; medians; ratio = "
               "median of per-round zarvo/baseline; peak+mem = peak resident "
               "memory above the caller's own buffers\n\n",
               rounds);

@@ -1,6 +1,7 @@
 // record_append.cpp - W3: 200,000 records of 256 floats appended one call
 // per record, then close, against fwrite of the same records.  The caller
-// changes one value per record, alike in every variant.
+// changes one value per record, alike in every variant.  Each trial removes
+// its file once checked, so that no trial runs beside another's dirty pages.
 #include <zarvo.h>
 
 #include <cstdio>
@@ -32,7 +33,10 @@ class ZarvoRecordAppend : public Trial {
     }
     zv_check(zvclose(id), "zvclose");
   }
-  void check() override { check_appended_file(path_); }
+  void check() override {
+    check_appended_file(path_);
+    remove_file(path_);
+  }
 
  private:
   std::string path_;
@@ -57,6 +61,11 @@ class StdioRecordAppend : public Trial {
         fail("fwrite");
     }
     if (std::fclose(f) != 0) fail("fclose");
+  }
+  void check() override {
+    if (file_size(path_) != kRecords * kRecordLength * static_cast<off_t>(sizeof(float)))
+      fail("file of the wrong size");
+    remove_file(path_);
   }
 
  private:

@@ -33,7 +33,10 @@ class ObjectRecordAppend : public Trial {
     }
     if (!file.close()) fail("close failed");
   }
-  void check() override { check_appended_file(path_); }
+  void check() override {
+    check_appended_file(path_);
+    remove_file(path_);
+  }
 
  private:
   std::string path_;

@@ -179,12 +179,12 @@ int run_suite(const std::vector<Group>& groups, const Options& options) {
     }
     for (auto& r : results)
       if (!prepare_error.empty()) r.error = prepare_error;
+    const int rounds = options.rounds * group.round_scale;
     // Round 0 is the untimed warm-up.
-    for (int round = 0; round <= options.rounds && prepare_error.empty();
-         ++round) {
+    for (int round = 0; round <= rounds && prepare_error.empty(); ++round) {
       if (progress) {
         std::fprintf(stderr, "\r%s round %d/%d ", group.name.c_str(), round,
-                     options.rounds);
+                     rounds);
         std::fflush(stderr);
       }
       // A B ... then ... B A: what a trial leaves behind (dirty pages,
@@ -204,7 +204,7 @@ int run_suite(const std::vector<Group>& groups, const Options& options) {
     if (progress) std::fprintf(stderr, "\r%*s\r", 40, "");
     if (options.verbose) print_samples(group, results);
     for (const Row& row : group.rows)
-      if (!print_row(group, row, results, static_cast<size_t>(options.rounds)))
+      if (!print_row(group, row, results, static_cast<size_t>(rounds)))
         ++missed;
     std::fflush(stdout);
     for (const std::string& f : group.files) unlink(f.c_str());

@@ -47,11 +47,14 @@ struct Group {
   TrialMaker prepare;
   // Files removed after the group.
   std::vector<std::string> files;
+  // Rounds as a multiple of Options::rounds: short trials that the I/O of
+  // other processes disturbs most take more rounds for a steady median.
+  int round_scale = 1;
 };
 
 struct Options {
   std::string dir;
-  int rounds = 7;
+  int rounds = 11;
   int timeout_seconds = 120;
   std::vector<std::string> only;  // group names; empty: all
   bool verbose = false;           // also print every sample

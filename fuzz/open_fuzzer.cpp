@@ -5,10 +5,13 @@
 // mutations get past the checksums to the header decoder.  A shorter input
 // is a header body (its first byte picks the format) that the target wraps
 // in a prologue and a slot with right check values: the fuzzer then spends
-// its mutations on the header itself.  Each file that opens is also opened
-// for writing and closed.  An insane answer aborts, as a crash would.
+// its mutations on the header itself.  Each file that opens is then opened
+// for writing and, when its data is small, redefined (a dimension and an
+// attribute added) and closed; what that writer leaves must open and read
+// sanely.  An insane answer aborts, as a crash would.
 #include <zarvo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,17 +43,54 @@ void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) 
   ::close(fd);
 }
 
+[[noreturn]] void Insane(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+  std::abort();
+}
+
+// An upper bound of the bytes the open file's data takes (saturating).
+uint64_t DataBytes(int id) {
+  int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
+  zvinquire(id, &ndims, &nvars, &ngatts, &recdim);
+  std::vector<int> dims(ZV_MAX_VAR_DIMS);
+  uint64_t total = 0;
+  const uint64_t kCap = uint64_t{1} << 40;
+  for (int v = 0; v < nvars; ++v) {
+    int type = 0, nd = 0;
+    zvvarinq(id, v, nullptr, &type, &nd, dims.data(), nullptr);
+    uint64_t bytes = static_cast<uint64_t>(zvtypelen(type) > 0 ? zvtypelen(type) : 8);
+    for (int i = 0; i < nd; ++i) {
+      long size = 0;
+      zvdiminq(id, dims[i], nullptr, &size);
+      bytes = size <= 0 ? 0 : bytes > kCap / static_cast<uint64_t>(size) ? kCap : bytes * size;
+    }
+    total = std::min(kCap, total + bytes);
+  }
+  return total;
+}
+
 void OpenAndRead(const std::string& path, const std::vector<unsigned char>& bytes) {
   WriteAll(path, bytes);
   int id = -1;
   if (zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id) != 0) return;
   std::string error = zvfuzz::ReadEverything(id, bytes.size());
-  if (!error.empty()) {
-    std::fprintf(stderr, "insane answer from a hostile file: %s\n", error.c_str());
-    std::abort();
-  }
+  if (!error.empty()) Insane("insane answer from a hostile file", error);
+  uint64_t data = DataBytes(id);
   zvclose(id);
-  if (zv__open(path.c_str(), ZV_WRITE, nullptr, &id) == 0) zvclose(id);
+  if (zv__open(path.c_str(), ZV_WRITE, nullptr, &id) != 0) return;
+  // A file small enough to rewrite: redefine it (which may move it) and
+  // close; what the writer leaves must open again and be sane.
+  if (data <= (uint64_t{1} << 22) && zvredef(id) == 0) {
+    zvdimdef(id, "fuzz_extra", 3);
+    zvattput(id, -1, "fuzz_note", ZV_CHAR, 5, "fuzzy");
+    zvendef(id);
+  }
+  if (zvclose(id) != 0) return;
+  if (int st = zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id); st != 0)
+    Insane("a writer left a file that does not open", zvstrerror(st));
+  error = zvfuzz::ReadEverything(id, UINT64_MAX);
+  if (!error.empty()) Insane("insane answer from a rewritten file", error);
+  zvclose(id);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // commit), every value as it was then or as written after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,11 +45,11 @@ std::string Mismatch(int id, const FaultWorkload& w, const FileState& s, bool du
   if (units != s.has_units) return units ? "an attribute too many" : "an attribute lost";
   int reference = w.ReferenceCall(s, durable_only);
   auto check = [&](int var, long n, auto* values) -> std::string {
-    long start[2] = {0, 0}, edge[2] = {n, kX};
-    if (var == kFix) edge[0] = kX;
+    bool fixed = var == kFix || (var == kAdded && w.added_is_fixed());
+    long start[2] = {0, 0}, edge[2] = {fixed ? kX : n, kX};
     if (zvvarget(id, var, start, edge, values) == -1)
       return "read of variable " + std::to_string(var) + " failed: " + zvstrerror(zverr);
-    long values_in_all = var == kRec ? n * kX : var == kFix ? kX : n;
+    long values_in_all = var == kRec ? n * kX : fixed ? kX : n;
     for (long i = 0; i < values_in_all; ++i) {
       double v = static_cast<double>(values[i]);
       if (!w.ValueAllowed({var, i}, v, reference, durable_only))
@@ -59,7 +60,7 @@ std::string Mismatch(int id, const FaultWorkload& w, const FileState& s, bool du
   };
   std::vector<int> fix(kX);
   std::vector<double> rec(static_cast<size_t>(records * kX) + 1);
-  std::vector<short> added(static_cast<size_t>(records) + 1);
+  std::vector<short> added(static_cast<size_t>(std::max(records, kX)) + 1);
   if (std::string e = check(kFix, kX, fix.data()); !e.empty()) return e;
   if (std::string e = check(kRec, records, rec.data()); !e.empty()) return e;
   if (nvars > kAdded) return check(kAdded, records, added.data());
@@ -100,13 +101,20 @@ bool IsPowerCut(FaultEnv::Mode mode) {
   return mode == FaultEnv::Mode::kPowerCut || mode == FaultEnv::Mode::kTornPowerCut;
 }
 
-std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, unsigned hint,
-                     uint64_t seed) {
+// The workload's variants: its buffer, and whether its redefinition moves
+// the file or happens in place.
+struct Variant {
+  unsigned hint;
+  bool in_place;
+};
+
+std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error,
+                     const Variant& variant, uint64_t seed) {
   TempDir dir;
   std::string path = dir.file("faulty.zv");
   trials.envs.push_back(std::make_unique<FaultEnv>(mode, k, error, seed));
   FaultEnv* env = trials.envs.back().get();
-  FaultWorkload w(hint, IsPowerCut(mode));
+  FaultWorkload w(variant.hint, IsPowerCut(mode), variant.in_place);
   int id = -1;
   SetEnvForTesting(env);
   w.Run(path, &id, [env] { return env->operations(); });
@@ -134,10 +142,10 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, uns
   return err + "\n  calls:" + calls;
 }
 
-long CountOperations(unsigned hint, bool second_session) {
+long CountOperations(const Variant& variant, bool second_session) {
   TempDir dir;
   FaultEnv env(FaultEnv::Mode::kCount, 0, 0);
-  FaultWorkload w(hint, second_session);
+  FaultWorkload w(variant.hint, second_session, variant.in_place);
   int id = -1;
   SetEnvForTesting(&env);
   w.Run(dir.file("count.zv"), &id, [&env] { return env.operations(); });
@@ -145,6 +153,10 @@ long CountOperations(unsigned hint, bool second_session) {
   for (size_t i = 0; i < w.results().size(); ++i)
     EXPECT_EQ(w.results()[i], 0) << "without faults " << w.call_names()[i] << " failed";
   EXPECT_EQ(CheckReopened(dir.file("count.zv"), w, false), "");
+  bool renamed = false;
+  for (long op = 1; op <= env.operations(); ++op)
+    renamed = renamed || env.OperationName(op).rfind("rename", 0) == 0;
+  EXPECT_EQ(renamed, !variant.in_place) << "the redefinition did not take the path intended";
   if (std::getenv("ZARVO_FAULT_LIST")) {
     for (long op = 1; op <= env.operations(); ++op)
       std::printf("  operation %ld: %s (in %s)\n", op, env.OperationName(op).c_str(),
@@ -153,15 +165,16 @@ long CountOperations(unsigned hint, bool second_session) {
   return env.operations();
 }
 
-// Every k for the default buffer and for a small one (which makes the same
-// calls in more operations); each k `seeds` times (what a torn cut keeps),
-// the cut after the whole workload ten times as often.
+// Every k for each variant: the default buffer and a small one (which makes
+// the same calls in more operations), a redefinition that moves the file and
+// one in place; each k `seeds` times (what a torn cut keeps), the cut after
+// the whole workload ten times as often.
 void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label,
             int seeds = 1) {
   ScopedOptions quiet(0);
   Trials trials;
-  for (unsigned hint : {0u, 4096u}) {
-    long n = CountOperations(hint, IsPowerCut(mode));
+  for (Variant variant : {Variant{0, false}, Variant{4096, false}, Variant{0, true}}) {
+    long n = CountOperations(variant, IsPowerCut(mode));
     ASSERT_GT(n, 20) << "the workload makes suspiciously few operations";
     long last = IsPowerCut(mode) ? n + 1 : n;
     for (int error : errors) {
@@ -169,15 +182,18 @@ void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* lab
       for (long trial = 0; trial < last * seeds + extra && trials.failures < 5; ++trial) {
         long k = trial < last * seeds ? 1 + trial % last : last;
         uint64_t seed = static_cast<uint64_t>(trial < last * seeds ? trial / last : trial);
-        std::string err = RunTrial(trials, mode, k, error, hint, seed);
+        std::string err = RunTrial(trials, mode, k, error, variant, seed);
         if (!err.empty()) {
           ++trials.failures;
           ADD_FAILURE() << label << " at operation " << k << " of " << n << " (errno " << error
-                        << ", buffer hint " << hint << ", seed " << seed << "): " << err;
+                        << ", buffer hint " << variant.hint
+                        << (variant.in_place ? ", in place" : "") << ", seed " << seed
+                        << "): " << err;
         }
       }
     }
-    std::printf("%s: %ld operations in the workload with buffer hint %u\n", label, n, hint);
+    std::printf("%s: %ld operations in the workload (buffer hint %u%s)\n", label, n,
+                variant.hint, variant.in_place ? ", redefinition in place" : "");
   }
   std::printf("%s: %ld faults injected in all\n", label, trials.injected);
 }

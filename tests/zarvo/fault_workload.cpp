@@ -74,9 +74,10 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
   add("sync 2", CallKind::kSync, [](int* id) { return zvsync(*id); });
   put_rec(3);
   add("redef", CallKind::kCommit, [](int* id) { return zvredef(*id); });
-  add("vardef added", CallKind::kOther, [](int* id) {
-    int t = 0;
-    return zvvardef(*id, "added", ZV_SHORT, 1, &t);
+  bool in_place = in_place_;
+  add("vardef added", CallKind::kOther, [in_place](int* id) {
+    int dim = in_place ? 1 : 0;
+    return zvvardef(*id, "added", ZV_SHORT, 1, &dim);
   }).defines_vars = 1;
   add("attput units", CallKind::kOther,
       [](int* id) { return zvattput(*id, kRec, "units", ZV_CHAR, 1, "K"); }).defines_units = true;
@@ -88,7 +89,7 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
     return zvvarput(*id, kAdded, &start, &count, v);
   });
   for (long r = 0; r < 5; ++r) added.writes.push_back({{kAdded, r}, 300.0 + static_cast<double>(r)});
-  added.extends_records = 5;
+  added.extends_records = in_place ? 0 : 5;
   add("sync 3", CallKind::kSync, [](int* id) { return zvsync(*id); });
   put_rec(5);
   // A commit that changes the header's bytes past its first sector (every

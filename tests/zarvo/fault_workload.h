@@ -32,7 +32,7 @@
 namespace zvtest {
 
 // Variables of the workload: fix (int [x]), rec (double [time, x]) and,
-// after the redefinition, added (short [time]).
+// after the redefinition, added (short [time], or short [x] in place).
 constexpr int kFix = 0, kRec = 1, kAdded = 2;
 constexpr long kX = 600;  // values per record: more than a small buffer holds
 
@@ -62,8 +62,14 @@ class FaultWorkload {
   // second_session: the script then reopens the closed file, appends,
   // rewrites and closes again (for power cuts only: after a failed close the
   // file on disk may be older than the handle, which this log cannot follow).
-  explicit FaultWorkload(unsigned buffer_hint = 0, bool second_session = false)
-      : buffer_hint_(buffer_hint), second_session_(second_session) {}
+  // in_place: the redefinition adds a small fixed variable instead of a
+  // record one, which fits before the records: no data moves, no new file.
+  explicit FaultWorkload(unsigned buffer_hint = 0, bool second_session = false,
+                         bool in_place = false)
+      : buffer_hint_(buffer_hint), second_session_(second_session), in_place_(in_place) {}
+
+  // Whether "added" is a fixed variable of kX values (else a record one).
+  bool added_is_fixed() const { return in_place_; }
 
   // Runs every call of the script against path (id kept in *id);
   // operations() tells how many I/O operations have been made so far.
@@ -101,6 +107,7 @@ class FaultWorkload {
 
   unsigned buffer_hint_;
   bool second_session_;
+  bool in_place_;
   std::vector<std::string> names_;
   std::vector<int> results_;   // 0 ok, -1 failed
   std::vector<int> statuses_;  // zverr after a failure

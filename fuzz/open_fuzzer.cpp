@@ -9,6 +9,8 @@
 // for writing and, when its data is small, redefined (a dimension and an
 // attribute added) and closed; what that writer leaves must open and read
 // sanely.  An insane answer aborts, as a crash would.
+#include <fcntl.h>
+#include <unistd.h>
 #include <zarvo.h>
 
 #include <algorithm>
@@ -17,9 +19,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "format_probe.h"
 #include "read_everything.h"

@@ -8,16 +8,16 @@
 #ifndef ZARVO_TESTS_CHILD_PROCESS_H
 #define ZARVO_TESTS_CHILD_PROCESS_H
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace zvtest {
 

@@ -8,6 +8,10 @@
 #ifndef ZARVO_TESTS_CORE_TESTING_H
 #define ZARVO_TESTS_CORE_TESTING_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zarvo.h>
 
 #include <cerrno>
@@ -18,11 +22,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "temp_dir.h"
 
@@ -83,13 +82,26 @@ inline std::vector<unsigned char> FillBytes(int type) {
   std::vector<unsigned char> out(static_cast<size_t>(zvtypelen(type)));
   auto put = [&out](const auto& v) { std::memcpy(out.data(), &v, sizeof v); };
   switch (type) {
-    case ZV_BYTE: put(static_cast<unsigned char>(ZV_FILL_BYTE)); break;
-    case ZV_CHAR: put(static_cast<char>(ZV_FILL_CHAR)); break;
-    case ZV_SHORT: put(static_cast<int16_t>(ZV_FILL_SHORT)); break;
-    case ZV_INT: put(static_cast<int32_t>(ZV_FILL_INT)); break;
-    case ZV_FLOAT: put(ZV_FILL_FLOAT); break;
-    case ZV_DOUBLE: put(ZV_FILL_DOUBLE); break;
-    default: break;
+    case ZV_BYTE:
+      put(static_cast<unsigned char>(ZV_FILL_BYTE));
+      break;
+    case ZV_CHAR:
+      put(static_cast<char>(ZV_FILL_CHAR));
+      break;
+    case ZV_SHORT:
+      put(static_cast<int16_t>(ZV_FILL_SHORT));
+      break;
+    case ZV_INT:
+      put(static_cast<int32_t>(ZV_FILL_INT));
+      break;
+    case ZV_FLOAT:
+      put(ZV_FILL_FLOAT);
+      break;
+    case ZV_DOUBLE:
+      put(ZV_FILL_DOUBLE);
+      break;
+    default:
+      break;
   }
   return out;
 }

@@ -72,8 +72,7 @@ TEST(Crash, KilledAppenderLosesNoSyncedRecord) {
     with_reports += child.Poll().empty() ? 0 : 1;
     long records = 0;
     std::string err = CheckRecords(path, synced, &records);
-    ASSERT_EQ(err, "") << "trial " << trial << " killed " << delay_us << " us after sync "
-                       << syncs;
+    ASSERT_EQ(err, "") << "trial " << trial << " killed " << delay_us << " us after sync " << syncs;
     ++done;
   }
   EXPECT_GE(done, 100) << "too few trials in the time allowed";

@@ -86,12 +86,13 @@ inline std::vector<unsigned char> Narrow(const std::vector<long>& wide) {
 // A name not in used; longest max_len bytes when max_len > 0 (an empty
 // string when no such name was found).  Some names carry multi-byte UTF-8.
 inline std::string FreshName(Rng& rng, const std::set<std::string>& used, size_t max_len) {
-  static const char* const kPieces[] = {"a", "b", "t", "x", "_", "7", "Z", ".", "-", "\xc3\xa9",
-                                        "\xe6\xb8\xa9"};
+  static const char* const kPieces[] = {"a", "b", "t", "x",        "_",           "7",
+                                        "Z", ".", "-", "\xc3\xa9", "\xe6\xb8\xa9"};
   for (int attempt = 0; attempt < 50; ++attempt) {
     std::string name = rng.Chance(2) ? "v" : "";
     size_t pieces = 1 + rng.Below(rng.Chance(10) ? 40 : 6);
-    for (size_t i = 0; i < pieces; ++i) name += kPieces[rng.Below(sizeof kPieces / sizeof *kPieces)];
+    for (size_t i = 0; i < pieces; ++i)
+      name += kPieces[rng.Below(sizeof kPieces / sizeof *kPieces)];
     if (name[0] == '.' || name[0] == '-') name[0] = 'n';
     if (name.size() > ZV_MAX_NAME) name.resize(ZV_MAX_NAME / 2);
     if (max_len > 0 && name.size() > max_len) continue;

@@ -112,7 +112,8 @@ void ForEachSlabValue(const Model& m, const ModelVar& v, const std::vector<long>
   for (;;) {
     size_t var_index = 0;
     for (size_t i = 0; i < nd; ++i)
-      var_index = var_index * static_cast<size_t>(m.DimSize(v.dims[i])) + static_cast<size_t>(at[i]);
+      var_index =
+          var_index * static_cast<size_t>(m.DimSize(v.dims[i])) + static_cast<size_t>(at[i]);
     fn(var_index, slab_index++);
     size_t i = nd;
     while (i > 0) {

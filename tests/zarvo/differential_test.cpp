@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "core_testing.h"
-#include "differential_sequence.h"
+#include "differential_lifecycle.h"
 
 namespace zvtest {
 namespace {
 
 // One random call sequence against one file.
-class Sequence : private DataCalls {
+class Sequence : private LifecycleCalls {
  public:
-  Sequence(uint64_t seed, const std::string& path) : DataCalls(seed, path) {}
+  Sequence(uint64_t seed, const std::string& path) : LifecycleCalls(seed, path) {}
 
   // Returns "" on success, or what went wrong with the recent call log.
   std::string Run() {
@@ -49,27 +49,61 @@ class Sequence : private DataCalls {
   void Step() {
     if (model_.define_mode) {
       switch (rng_.Below(20)) {
-        case 0: case 1: case 2: return AddDim();
-        case 3: case 4: case 5: case 6: return AddVar();
-        case 7: case 8: case 9: return PutAtt();
-        case 10: return DelAtt();
-        case 11: return Rename(false);
-        case 12: return SetFill();
-        case 13: return AbortRedefinition();
-        case 14: return CloseAndCheck();
-        default: return Endef();
+        case 0:
+        case 1:
+        case 2:
+          return AddDim();
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+          return AddVar();
+        case 7:
+        case 8:
+        case 9:
+          return PutAtt();
+        case 10:
+          return DelAtt();
+        case 11:
+          return Rename(false);
+        case 12:
+          return SetFill();
+        case 13:
+          return AbortRedefinition();
+        case 14:
+          return CloseAndCheck();
+        default:
+          return Endef();
       }
     }
     switch (rng_.Below(20)) {
-      case 0: case 1: case 2: case 3: case 4: case 5: return Write();
-      case 6: case 7: case 8: case 9: return Read();
-      case 10: return Rename(true);
-      case 11: return SetFill();
-      case 12: return Sync();
-      case 13: case 14: return Redef();
-      case 15: return rng_.Chance(4) ? AbortInDataMode() : CloseAndCheck();
-      case 16: return ReadOutsideRecords();
-      default: return Write();
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+        return Write();
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+        return Read();
+      case 10:
+        return Rename(true);
+      case 11:
+        return SetFill();
+      case 12:
+        return Sync();
+      case 13:
+      case 14:
+        return Redef();
+      case 15:
+        return rng_.Chance(4) ? AbortInDataMode() : CloseAndCheck();
+      case 16:
+        return ReadOutsideRecords();
+      default:
+        return Write();
     }
   }
 
@@ -99,8 +133,10 @@ class Sequence : private DataCalls {
       if (static_cast<int>(d) != model_.recdim) fixed.push_back(static_cast<int>(d));
     bool record = model_.recdim >= 0 && nd > 0 && rng_.Chance(2);
     for (int i = 0; i < nd; ++i) {
-      if (i == 0 && record) v.dims.push_back(model_.recdim);
-      else if (!fixed.empty()) v.dims.push_back(fixed[rng_.Below(fixed.size())]);
+      if (i == 0 && record)
+        v.dims.push_back(model_.recdim);
+      else if (!fixed.empty())
+        v.dims.push_back(fixed[rng_.Below(fixed.size())]);
     }
     // At most 4096 values per record (or in all), so that the model stays small.
     auto values = [&] {
@@ -120,14 +156,16 @@ class Sequence : private DataCalls {
     int owner = RandomAttOwner();
     auto& atts = model_.Atts(owner);
     ModelAtt a;
-    if (!atts.empty() && rng_.Chance(3)) a.name = atts[rng_.Below(atts.size())].name;
-    else a.name = FreshName(AttNames(owner));
+    if (!atts.empty() && rng_.Chance(3))
+      a.name = atts[rng_.Below(atts.size())].name;
+    else
+      a.name = FreshName(AttNames(owner));
     a.type = 1 + static_cast<int>(rng_.Below(6));
     a.count = static_cast<int>(rng_.Below(6));
     a.bytes = RandomValues(a.type, static_cast<size_t>(a.count));
     bool as_long = a.type == ZV_INT && rng_.Chance(3);
-    Log("attput%s var=%d %s type=%d count=%d", as_long ? "long" : "", owner, a.name.c_str(),
-        a.type, a.count);
+    Log("attput%s var=%d %s type=%d count=%d", as_long ? "long" : "", owner, a.name.c_str(), a.type,
+        a.count);
     int got;
     // One spare value, so that no call sees a null pointer for count 0.
     std::vector<unsigned char> padded = a.bytes;
@@ -140,7 +178,10 @@ class Sequence : private DataCalls {
     }
     if (got == -1) return Mismatch("attput", zverr);
     for (auto& old : atts)
-      if (old.name == a.name) { old = a; return; }
+      if (old.name == a.name) {
+        old = a;
+        return;
+      }
     atts.push_back(a);
   }
 
@@ -194,104 +235,6 @@ class Sequence : private DataCalls {
     if (old != model_.fill) return Mismatch("setfill previous", old);
     model_.fill = mode;
   }
-
-  void Endef() {
-    Log("endef");
-    if (zvendef(id_) == -1) return Mismatch("endef", zverr);
-    model_.CommitNewVariables();
-    model_.define_mode = false;
-  }
-
-  void Redef() {
-    Log("redef");
-    if (zvredef(id_) == -1) return Mismatch("redef", zverr);
-    model_.define_mode = true;
-    at_redef_ = model_;
-    redefined_ = true;
-  }
-
-  // Abort drops the definitions since the last redef (or, for a file never
-  // ended, removes it; the sequence then starts over).
-  void AbortRedefinition() {
-    if (!redefined_) return;
-    Log("abort");
-    if (zvabort(id_) == -1) return Mismatch("abort", zverr);
-    id_ = -1;
-    model_ = at_redef_;
-    model_.define_mode = false;
-    redefined_ = false;
-    Reopen();
-  }
-
-  // In data mode abort is close: everything written stays.
-  void AbortInDataMode() {
-    Log("abort in data mode");
-    if (zvabort(id_) == -1) return Mismatch("abort in data mode", zverr);
-    id_ = -1;
-    redefined_ = false;
-    Reopen();
-  }
-
-  void Sync() {
-    Log("sync");
-    if (zvsync(id_) == -1) return Mismatch("sync", zverr);
-    if (rng_.Chance(2)) CheckThroughReader();
-  }
-
-  // A read-only handle sees what the sync committed: a fresh one, or one
-  // kept open since an earlier sync (its own zvsync reads the new header and
-  // follows the file if a redefinition moved it).
-  void CheckThroughReader() {
-    bool fresh = reader_ < 0 || rng_.Chance(3);
-    if (fresh) {
-      if (reader_ >= 0) zvclose(reader_);
-      unsigned hint = rng_.Pick<unsigned>({0, 512});
-      Log("reader open hint=%u", hint);
-      if (int st = zv__open(path_.c_str(), ZV_NOWRITE, &hint, &reader_); st != 0) {
-        reader_ = -1;
-        return Mismatch("reader open", st);
-      }
-    } else {
-      Log("reader sync");
-      if (zvsync(reader_) == -1) return Mismatch("reader sync", zverr);
-    }
-    Model as_read = model_;
-    as_read.fill = ZV_FILL;
-    std::string diff = CompareWholeFile(reader_, as_read);
-    if (!diff.empty()) Failed(std::string(fresh ? "new" : "synced") + " reader: " + diff);
-  }
-
-  void CloseAndCheck() {
-    Log("close");
-    if (zvclose(id_) == -1) return Mismatch("close", zverr);
-    id_ = -1;
-    if (model_.define_mode) model_.CommitNewVariables();
-    model_.define_mode = false;
-    redefined_ = false;
-    Reopen();
-  }
-
-  void Reopen() {
-    bool read_only = rng_.Chance(4);
-    unsigned hint = rng_.Pick<unsigned>({0, 0, 100, 4096});
-    Log("open %s hint=%u", read_only ? "nowrite" : "write", hint);
-    if (int st = zv__open(path_.c_str(), read_only ? ZV_NOWRITE : ZV_WRITE, &hint, &id_);
-        st != 0) {
-      id_ = -1;
-      return Mismatch("reopen", st);
-    }
-    model_.fill = ZV_FILL;
-    if (std::string diff = CompareWholeFile(id_, model_); !diff.empty())
-      return Failed("after reopen: " + diff);
-    if (!read_only) return;
-    zvclose(id_);
-    id_ = -1;
-    if (int st = zv__open(path_.c_str(), ZV_WRITE, nullptr, &id_); st != 0) {
-      id_ = -1;
-      return Mismatch("reopen for writing", st);
-    }
-  }
-
 };
 
 int EnvCount(const char* name, int fallback) {
@@ -312,8 +255,8 @@ TEST(Differential, RandomSequencesMatchTheModel) {
     std::string error = Sequence(seed, path).Run();
     if (!error.empty()) {
       ++failures;
-      ADD_FAILURE() << "seed " << seed << " (replay with ZARVO_DIFF_SEED=" << seed << "): "
-                    << error;
+      ADD_FAILURE() << "seed " << seed << " (replay with ZARVO_DIFF_SEED=" << seed
+                    << "): " << error;
     }
     ::remove(path.c_str());
   }

@@ -60,8 +60,8 @@ class FaultEnv : public zarvo::internal::Env {
   // The content of one file as a power cut would leave it.
   struct Shadow {
     int raw_fd = -1;
-    bool dirty = false;                    // changed since its last sync
-    std::vector<unsigned char> durable;    // its content at that sync
+    bool dirty = false;                  // changed since its last sync
+    std::vector<unsigned char> durable;  // its content at that sync
     // The writes since (offset and bytes; a truncation has no bytes and
     // its new size as offset).
     std::vector<std::pair<uint64_t, std::vector<unsigned char>>> unsynced;

@@ -8,14 +8,13 @@
 // commit that completed (after a power cut: the last zvsync, or a later
 // commit), every value as it was then or as written after.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,8 +80,8 @@ std::string CheckReopened(const std::string& path, const FaultWorkload& w, bool 
       zvclose(id);
       return "";
     }
-    why += "\n    not the state after " + (s.call < 0 ? "nothing" : w.call_names()[s.call]) +
-           ": " + e;
+    why +=
+        "\n    not the state after " + (s.call < 0 ? "nothing" : w.call_names()[s.call]) + ": " + e;
   }
   zvclose(id);
   return "the file is in no allowed state:" + why;
@@ -108,8 +107,8 @@ struct Variant {
   bool in_place;
 };
 
-std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error,
-                     const Variant& variant, uint64_t seed) {
+std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, const Variant& variant,
+                     uint64_t seed) {
   TempDir dir;
   std::string path = dir.file("faulty.zv");
   trials.envs.push_back(std::make_unique<FaultEnv>(mode, k, error, seed));
@@ -137,8 +136,8 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error,
   if (err.empty()) return "";
   std::string calls;
   for (size_t i = 0; i < w.call_names().size(); ++i)
-    calls += "\n    " + w.call_names()[i] + ": " + (w.results()[i] == 0 ? "ok" : "failed " +
-             std::to_string(w.statuses()[i]));
+    calls += "\n    " + w.call_names()[i] + ": " +
+             (w.results()[i] == 0 ? "ok" : "failed " + std::to_string(w.statuses()[i]));
   return err + "\n  calls:" + calls;
 }
 
@@ -169,8 +168,7 @@ long CountOperations(const Variant& variant, bool second_session) {
 // the same calls in more operations), a redefinition that moves the file and
 // one in place; each k `seeds` times (what a torn cut keeps), the cut after
 // the whole workload ten times as often.
-void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label,
-            int seeds = 1) {
+void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label, int seeds = 1) {
   ScopedOptions quiet(0);
   Trials trials;
   for (Variant variant : {Variant{0, false}, Variant{4096, false}, Variant{0, true}}) {
@@ -192,8 +190,8 @@ void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* lab
         }
       }
     }
-    std::printf("%s: %ld operations in the workload (buffer hint %u%s)\n", label, n,
-                variant.hint, variant.in_place ? ", redefinition in place" : "");
+    std::printf("%s: %ld operations in the workload (buffer hint %u%s)\n", label, n, variant.hint,
+                variant.in_place ? ", redefinition in place" : "");
   }
   std::printf("%s: %ld faults injected in all\n", label, trials.injected);
 }

@@ -7,13 +7,18 @@ namespace zvtest {
 
 namespace {
 
-double RecValue(long r, long j) { return 1000.0 * static_cast<double>(r) + static_cast<double>(j) + 0.5; }
+double RecValue(long r, long j) {
+  return 1000.0 * static_cast<double>(r) + static_cast<double>(j) + 0.5;
+}
 
 double FillOf(int var) {
   switch (var) {
-    case kFix: return ZV_FILL_INT;
-    case kRec: return ZV_FILL_DOUBLE;
-    default: return ZV_FILL_SHORT;
+    case kFix:
+      return ZV_FILL_INT;
+    case kRec:
+      return ZV_FILL_DOUBLE;
+    default:
+      return ZV_FILL_SHORT;
   }
 }
 
@@ -53,7 +58,8 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
       for (long i = 0; i < n; ++i) v[i] = base + static_cast<int>(first + i);
       return zvvarput(*id, kFix, &first, &n, v);
     });
-    for (long i = 0; i < n; ++i) c.writes.push_back({{kFix, first + i}, static_cast<double>(base + first + i)});
+    for (long i = 0; i < n; ++i)
+      c.writes.push_back({{kFix, first + i}, static_cast<double>(base + first + i)});
   };
   auto put_rec = [&add](long r) {
     Call& c = add("put rec " + std::to_string(r), CallKind::kOther, [r](int* id) {
@@ -79,8 +85,9 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
     int dim = in_place ? 1 : 0;
     return zvvardef(*id, "added", ZV_SHORT, 1, &dim);
   }).defines_vars = 1;
-  add("attput units", CallKind::kOther,
-      [](int* id) { return zvattput(*id, kRec, "units", ZV_CHAR, 1, "K"); }).defines_units = true;
+  add("attput units", CallKind::kOther, [](int* id) {
+    return zvattput(*id, kRec, "units", ZV_CHAR, 1, "K");
+  }).defines_units = true;
   add("endef again", CallKind::kCommit, [](int* id) { return zvendef(*id); });
   put_rec(4);
   Call& added = add("put added", CallKind::kOther, [](int* id) {
@@ -88,7 +95,8 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
     long start = 0, count = 5;
     return zvvarput(*id, kAdded, &start, &count, v);
   });
-  for (long r = 0; r < 5; ++r) added.writes.push_back({{kAdded, r}, 300.0 + static_cast<double>(r)});
+  for (long r = 0; r < 5; ++r)
+    added.writes.push_back({{kAdded, r}, 300.0 + static_cast<double>(r)});
   added.extends_records = in_place ? 0 : 5;
   add("sync 3", CallKind::kSync, [](int* id) { return zvsync(*id); });
   put_rec(5);
@@ -107,8 +115,7 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
   return s;
 }
 
-void FaultWorkload::Run(const std::string& path, int* id,
-                        const std::function<long()>& operations) {
+void FaultWorkload::Run(const std::string& path, int* id, const std::function<long()>& operations) {
   FileState handle;
   long ok_extent = 0, tried_extent = 0;
   std::vector<Call> script = Script(path);
@@ -149,8 +156,10 @@ std::vector<FileState> FaultWorkload::Expectations(bool durable_only) const {
     if (counts && results_[i] == 0) last = static_cast<int>(i);
   }
   std::vector<FileState> out;
-  if (last >= 0) out.push_back(after_[static_cast<size_t>(last)]);
-  else out.push_back(FileState{});  // nothing committed: an empty file, if any
+  if (last >= 0)
+    out.push_back(after_[static_cast<size_t>(last)]);
+  else
+    out.push_back(FileState{});  // nothing committed: an empty file, if any
   for (size_t i = static_cast<size_t>(last + 1); i < kinds_.size(); ++i)
     if (kinds_[i] != CallKind::kOther && (durable_only || results_[i] != 0))
       out.push_back(after_[i]);

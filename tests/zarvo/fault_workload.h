@@ -39,19 +39,19 @@ constexpr long kX = 600;  // values per record: more than a small buffer holds
 enum class CallKind { kOther, kCommit, kSync };
 
 struct Write {
-  int call;        // index in the script
-  bool ok;         // the call succeeded
-  double value;    // the value written (as a double; ints and shorts convert exactly)
+  int call;      // index in the script
+  bool ok;       // the call succeeded
+  double value;  // the value written (as a double; ints and shorts convert exactly)
 };
 
 // One element of one variable.
 using ElementKey = std::pair<int, long>;
 
 struct FileState {
-  int call = -1;         // the call after which the file was in this state
-  int nvars = 0;         // variables committed
-  long records_low = 0;  // record count: at least the successful writes' extent...
-  long records_high = 0; // ...at most that of every attempted write
+  int call = -1;          // the call after which the file was in this state
+  int nvars = 0;          // variables committed
+  long records_low = 0;   // record count: at least the successful writes' extent...
+  long records_high = 0;  // ...at most that of every attempted write
   bool has_units = false;
 };
 
@@ -99,7 +99,7 @@ class FaultWorkload {
     CallKind kind;
     std::function<int(int*)> run;
     std::vector<std::pair<ElementKey, double>> writes;
-    int defines_vars = 0;      // variables added to the handle's schema
+    int defines_vars = 0;  // variables added to the handle's schema
     bool defines_units = false;
     long extends_records = 0;  // record count after the call, if it grows it
   };
@@ -112,8 +112,8 @@ class FaultWorkload {
   std::vector<int> results_;   // 0 ok, -1 failed
   std::vector<int> statuses_;  // zverr after a failure
   std::vector<CallKind> kinds_;
-  std::vector<long> ops_after_;    // operations made by the end of each call
-  std::vector<FileState> after_;   // the handle's state after each call
+  std::vector<long> ops_after_;   // operations made by the end of each call
+  std::vector<FileState> after_;  // the handle's state after each call
   std::map<ElementKey, std::vector<Write>> writes_;
 };
 

@@ -59,8 +59,8 @@ struct HeapWatch {
 };
 
 struct Outcome {
-  int status = 0;    // of the open
-  std::string error; // an insane answer
+  int status = 0;     // of the open
+  std::string error;  // an insane answer
 };
 
 // Opens bytes (written to path) read-only and reads everything.
@@ -75,8 +75,8 @@ Outcome OpenHostile(const std::string& path, const std::vector<unsigned char>& b
     out.error = zvfuzz::ReadEverything(id, bytes.size());
     if (zvclose(id) == -1) out.error += " close failed";
   } else if (out.status >= 0 || id != -1) {
-    out.error = "a failed open gave status " + std::to_string(out.status) + " and id " +
-                std::to_string(id);
+    out.error =
+        "a failed open gave status " + std::to_string(out.status) + " and id " + std::to_string(id);
   }
   HeapWatch::Disarm();
   HeapWatch::largest = std::max(HeapWatch::largest, HeapWatch::peak);
@@ -153,8 +153,8 @@ TEST_P(HostileFiles, SingleByteCorruptionsOfTheHeaderSlots) {
     ASSERT_EQ(o.error, "") << "byte " << at;
     // With two slots, the one left whole still serves.
     if (slots_.size() == 2) {
-      ASSERT_EQ(o.status, 0) << "byte " << at << " of one slot made the file unopenable: "
-                             << zvstrerror(o.status);
+      ASSERT_EQ(o.status, 0) << "byte " << at
+                             << " of one slot made the file unopenable: " << zvstrerror(o.status);
       ++fell_back;
     }
   }
@@ -174,8 +174,8 @@ TEST_P(HostileFiles, ResealedCorruptionsReachTheDecoder) {
     // Mostly inside the headers, sometimes in the prologue.
     // Mostly the current header (a damaged older one is simply not used).
     auto slot = rng.Chance(4) ? slots_[rng.Below(slots_.size())] : current;
-    size_t at = rng.Chance(8) ? rng.Below(32)
-                              : slot.first + 8 + rng.Below(slot.second - slot.first - 8);
+    size_t at =
+        rng.Chance(8) ? rng.Below(32) : slot.first + 8 + rng.Below(slot.second - slot.first - 8);
     if (at >= bad.size()) continue;
     bad[at] = rng.Chance(2) ? kInteresting[rng.Below(sizeof kInteresting)]
                             : static_cast<unsigned char>(rng.Next());

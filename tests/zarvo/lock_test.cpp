@@ -6,7 +6,6 @@
 // renames it into place) sees only whole, right records, sees the count
 // grow, and follows the file to its new place.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "refusal_fixture.h"
 #include "refusal_file_cases.h"
+#include "refusal_fixture.h"
 #include "refusal_mode_cases.h"
 
 namespace zvtest {
@@ -62,7 +62,10 @@ inline std::vector<Refusal> SchemaRefusals() {
   auto long_name = [](size_t n) { return std::string(n, 'q'); };
   return {
       {"unknown file id", Start::kData, ZV_EBADID,
-       [](Context&) { int n; return zvinquire(987654, &n, &n, &n, &n); }},
+       [](Context&) {
+         int n;
+         return zvinquire(987654, &n, &n, &n, &n);
+       }},
       {"negative file id", Start::kData, ZV_EBADID, [](Context&) { return zvsync(-1); }},
       {"stale file id after close", Start::kData, ZV_EBADID,
        [](Context& c) { return zvvarinq(c.stale, 0, nullptr, nullptr, nullptr, nullptr, nullptr); },
@@ -71,23 +74,45 @@ inline std::vector<Refusal> SchemaRefusals() {
          zvclose(c.stale);
        }},
       {"bad dimension id", Start::kData, ZV_EBADDIM,
-       [](Context& c) { long s; return zvdiminq(c.id, 3, nullptr, &s); }},
+       [](Context& c) {
+         long s;
+         return zvdiminq(c.id, 3, nullptr, &s);
+       }},
       {"negative dimension id", Start::kData, ZV_EBADDIM,
-       [](Context& c) { long s; return zvdiminq(c.id, -1, nullptr, &s); }},
+       [](Context& c) {
+         long s;
+         return zvdiminq(c.id, -1, nullptr, &s);
+       }},
       {"bad dimension id in vardef", Start::kDefine, ZV_EBADDIM,
-       [](Context& c) { int d[] = {kXDim, 17}; return zvvardef(c.id, "v", ZV_INT, 2, d); }},
+       [](Context& c) {
+         int d[] = {kXDim, 17};
+         return zvvardef(c.id, "v", ZV_INT, 2, d);
+       }},
       {"bad dimension id in rename", Start::kDefine, ZV_EBADDIM,
        [](Context& c) { return zvdimrename(c.id, 9, "w"); }},
       {"bad variable id", Start::kData, ZV_ENOTVAR,
-       [](Context& c) { int t; return zvvarinq(c.id, 3, nullptr, &t, nullptr, nullptr, nullptr); }},
+       [](Context& c) {
+         int t;
+         return zvvarinq(c.id, 3, nullptr, &t, nullptr, nullptr, nullptr);
+       }},
       {"varinq of the global id", Start::kData, ZV_ENOTVAR,
-       [](Context& c) { int t; return zvvarinq(c.id, -1, nullptr, &t, nullptr, nullptr, nullptr); }},
+       [](Context& c) {
+         int t;
+         return zvvarinq(c.id, -1, nullptr, &t, nullptr, nullptr, nullptr);
+       }},
       {"bad variable id in varget", Start::kData, ZV_ENOTVAR,
-       [](Context& c) { long s[2] = {0, 0}; int v[8]; return zvvarget(c.id, 5, s, s, v); }},
+       [](Context& c) {
+         long s[2] = {0, 0};
+         int v[8];
+         return zvvarget(c.id, 5, s, s, v);
+       }},
       {"bad variable id in attput", Start::kDefine, ZV_ENOTVAR,
        [](Context& c) { return zvattput(c.id, 3, "a", ZV_CHAR, 1, "x"); }},
       {"bad variable id -2 in attinq", Start::kData, ZV_ENOTVAR,
-       [](Context& c) { int t, n; return zvattinq(c.id, -2, "title", &t, &n); }},
+       [](Context& c) {
+         int t, n;
+         return zvattinq(c.id, -2, "title", &t, &n);
+       }},
       {"dimension name in use", Start::kDefine, ZV_ENAMEINUSE,
        [](Context& c) { return zvdimdef(c.id, "x", 2); }},
       {"variable name in use", Start::kDefine, ZV_ENAMEINUSE,
@@ -99,15 +124,24 @@ inline std::vector<Refusal> SchemaRefusals() {
       {"attribute rename to a name in use", Start::kDefine, ZV_ENAMEINUSE,
        [](Context& c) { return zvattrename(c.id, kRecVar, "scale", "units"); }},
       {"no such attribute to get", Start::kData, ZV_ENOTATT,
-       [](Context& c) { char b[8]; return zvattget(c.id, -1, "nope", b); }},
+       [](Context& c) {
+         char b[8];
+         return zvattget(c.id, -1, "nope", b);
+       }},
       {"no such attribute to rename", Start::kDefine, ZV_ENOTATT,
        [](Context& c) { return zvattrename(c.id, -1, "nope", "new"); }},
       {"no such attribute to delete", Start::kDefine, ZV_ENOTATT,
        [](Context& c) { return zvattdel(c.id, kFixVar, "units"); }},
       {"attname number past the end", Start::kData, ZV_ENOTATT,
-       [](Context& c) { char b[ZV_MAX_NAME + 1]; return zvattname(c.id, kRecVar, 2, b); }},
+       [](Context& c) {
+         char b[ZV_MAX_NAME + 1];
+         return zvattname(c.id, kRecVar, 2, b);
+       }},
       {"attname number negative", Start::kData, ZV_ENOTATT,
-       [](Context& c) { char b[ZV_MAX_NAME + 1]; return zvattname(c.id, -1, -1, b); }},
+       [](Context& c) {
+         char b[ZV_MAX_NAME + 1];
+         return zvattname(c.id, -1, -1, b);
+       }},
       {"variable type 0", Start::kDefine, ZV_EBADTYPE,
        [](Context& c) { return zvvardef(c.id, "v", 0, 0, nullptr); }},
       {"variable type 7", Start::kDefine, ZV_EBADTYPE,
@@ -115,9 +149,15 @@ inline std::vector<Refusal> SchemaRefusals() {
       {"attribute type -1", Start::kDefine, ZV_EBADTYPE,
        [](Context& c) { return zvattput(c.id, -1, "a", -1, 1, "x"); }},
       {"long get from a double variable", Start::kData, ZV_EBADTYPE,
-       [](Context& c) { long s[2] = {0, 0}, n[2] = {1, 1}, v[1]; return zvvargetlong(c.id, kFixVar, s, n, v); }},
+       [](Context& c) {
+         long s[2] = {0, 0}, n[2] = {1, 1}, v[1];
+         return zvvargetlong(c.id, kFixVar, s, n, v);
+       }},
       {"long put to a short variable", Start::kData, ZV_EBADTYPE,
-       [](Context& c) { long v[1] = {1}; return zvvarputlong(c.id, kScalarVar, v, v, v); }},
+       [](Context& c) {
+         long v[1] = {1};
+         return zvvarputlong(c.id, kScalarVar, v, v, v);
+       }},
       {"negative dimension size", Start::kDefine, ZV_EBADSIZE,
        [](Context& c) { return zvdimdef(c.id, "neg", -1); }},
       {"most negative dimension size", Start::kDefine, ZV_EBADSIZE,
@@ -129,9 +169,15 @@ inline std::vector<Refusal> SchemaRefusals() {
       {"second unlimited dimension", Start::kDefine, ZV_EUNLIMIT,
        [](Context& c) { return zvdimdef(c.id, "t2", ZV_UNLIMITED); }},
       {"unlimited dimension not first", Start::kDefine, ZV_EUNLIMPOS,
-       [](Context& c) { int d[] = {kXDim, kTimeDim}; return zvvardef(c.id, "v", ZV_INT, 2, d); }},
+       [](Context& c) {
+         int d[] = {kXDim, kTimeDim};
+         return zvvardef(c.id, "v", ZV_INT, 2, d);
+       }},
       {"unlimited dimension twice", Start::kDefine, ZV_EUNLIMPOS,
-       [](Context& c) { int d[] = {kTimeDim, kTimeDim}; return zvvardef(c.id, "v", ZV_INT, 2, d); }},
+       [](Context& c) {
+         int d[] = {kTimeDim, kTimeDim};
+         return zvvardef(c.id, "v", ZV_INT, 2, d);
+       }},
       {"too many dimensions", Start::kDefine, ZV_EMAXDIMS,
        [](Context& c) { return zvdimdef(c.id, "one_more", 1); },
        [](Context& c) {
@@ -171,8 +217,8 @@ inline std::vector<Refusal> SchemaRefusals() {
 
 inline std::vector<Refusal> AllRefusals() {
   std::vector<Refusal> all;
-  for (auto part : {BadNameRefusals(), SchemaRefusals(), ModeRefusals(), DataRefusals(),
-                    FileRefusals()})
+  for (auto part :
+       {BadNameRefusals(), SchemaRefusals(), ModeRefusals(), DataRefusals(), FileRefusals()})
     all.insert(all.end(), part.begin(), part.end());
   return all;
 }

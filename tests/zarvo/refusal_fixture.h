@@ -31,11 +31,11 @@ enum class Start {
 };
 
 struct Context {
-  std::string path;         // the file the case works on
-  std::string dir;          // a folder for other files the case makes
-  int id = -1;              // the handle (Start::kNone: -1)
-  int other = -1;           // a second handle a case may keep (closed after)
-  int stale = -1;           // a closed handle's id
+  std::string path;  // the file the case works on
+  std::string dir;   // a folder for other files the case makes
+  int id = -1;       // the handle (Start::kNone: -1)
+  int other = -1;    // a second handle a case may keep (closed after)
+  int stale = -1;    // a closed handle's id
 };
 
 struct Refusal {
@@ -81,10 +81,14 @@ inline int ProbeMode(int id) {
   long start[2] = {0, 0}, none[2] = {0, 0};
   int value[1] = {0};
   int mode;
-  if (zvvarput(id, kRecVar, start, none, value) == 0) mode = 1;
-  else if (zverr == ZV_EPERM) mode = 2;
-  else if (zverr == ZV_EINDEFINE) mode = 3;
-  else mode = zverr;
+  if (zvvarput(id, kRecVar, start, none, value) == 0)
+    mode = 1;
+  else if (zverr == ZV_EPERM)
+    mode = 2;
+  else if (zverr == ZV_EINDEFINE)
+    mode = 3;
+  else
+    mode = zverr;
   zverr = saved;
   return mode;
 }

@@ -103,7 +103,10 @@ inline std::vector<Refusal> DataRefusals() {
       {"long put with a value below int range", Start::kData, ZV_ERANGE,
        [](Context& c) { return zvvarputlong(c.id, kRecVar, kStart, kRow, too_small); }},
       {"long put adding a record with a value out of range", Start::kData, ZV_ERANGE,
-       [](Context& c) { long s[2] = {2, 0}; return zvvarputlong(c.id, kRecVar, s, kRow, too_big); }},
+       [](Context& c) {
+         long s[2] = {2, 0};
+         return zvvarputlong(c.id, kRecVar, s, kRow, too_big);
+       }},
       {"long attribute with a value out of range", Start::kDefine, ZV_ERANGE,
        [](Context& c) { return zvattputlong(c.id, -1, "title", 3, too_big); }},
       {"varput with null start", Start::kData, ZV_EINVAL,
@@ -123,7 +126,10 @@ inline std::vector<Refusal> DataRefusals() {
       {"attget with null values", Start::kData, ZV_EINVAL,
        [](Context& c) { return zvattget(c.id, -1, "title", nullptr); }},
       {"attinq with a null name", Start::kData, ZV_EINVAL,
-       [](Context& c) { int t, n; return zvattinq(c.id, -1, nullptr, &t, &n); }},
+       [](Context& c) {
+         int t, n;
+         return zvattinq(c.id, -1, nullptr, &t, &n);
+       }},
       {"dimdef with a null name", Start::kDefine, ZV_EINVAL,
        [](Context& c) { return zvdimdef(c.id, nullptr, 2); }},
       {"vardef with null dimension ids", Start::kDefine, ZV_EINVAL,
@@ -135,7 +141,10 @@ inline std::vector<Refusal> DataRefusals() {
       {"negative long attribute count", Start::kDefine, ZV_EINVAL,
        [](Context& c) { return zvattputlong(c.id, -1, "a", -1, too_big); }},
       {"negative number of variable dimensions", Start::kDefine, ZV_EINVAL,
-       [](Context& c) { int d[] = {kXDim}; return zvvardef(c.id, "v", ZV_INT, -1, d); }},
+       [](Context& c) {
+         int d[] = {kXDim};
+         return zvvardef(c.id, "v", ZV_INT, -1, d);
+       }},
   };
   out.insert(out.end(), more.begin(), more.end());
   return out;

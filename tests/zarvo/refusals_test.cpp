@@ -162,10 +162,20 @@ TEST(Refusals, FatalExitNeverHangs) {
   std::string missing = path + ".missing";
   std::vector<std::pair<const char*, std::function<void(int)>>> failures = {
       {"open of a missing path",
-       [&](int) { int id; zv__open(missing.c_str(), ZV_NOWRITE, nullptr, &id); }},
+       [&](int) {
+         int id;
+         zv__open(missing.c_str(), ZV_NOWRITE, nullptr, &id);
+       }},
       {"create over a held file",
-       [&](int) { int id; zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id); }},
-      {"second writer", [&](int) { int id; zv__open(path.c_str(), ZV_WRITE, nullptr, &id); }},
+       [&](int) {
+         int id;
+         zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id);
+       }},
+      {"second writer",
+       [&](int) {
+         int id;
+         zv__open(path.c_str(), ZV_WRITE, nullptr, &id);
+       }},
       {"bad corner",
        [](int id) {
          long s[2] = {9, 0}, n[2] = {1, 1};

@@ -36,10 +36,18 @@ inline std::vector<unsigned char> RoundTripValue(int type, long i, long salt) {
   auto put = [&out](auto v) { std::memcpy(out.data(), &v, sizeof v); };
   long k = i * 7 + salt;
   switch (type) {
-    case ZV_BYTE: put(static_cast<uint8_t>(i == 0 ? 0 : i == 1 ? 255 : k * 13)); break;
-    case ZV_CHAR: put(static_cast<char>(i == 0 ? '\0' : 'a' + k % 26)); break;
-    case ZV_SHORT: put(static_cast<int16_t>(i == 0 ? INT16_MIN : i == 1 ? INT16_MAX : k * 331 - 9000)); break;
-    case ZV_INT: put(static_cast<int32_t>(i == 0 ? INT32_MIN : i == 1 ? INT32_MAX : k * 100003 - 77)); break;
+    case ZV_BYTE:
+      put(static_cast<uint8_t>(i == 0 ? 0 : i == 1 ? 255 : k * 13));
+      break;
+    case ZV_CHAR:
+      put(static_cast<char>(i == 0 ? '\0' : 'a' + k % 26));
+      break;
+    case ZV_SHORT:
+      put(static_cast<int16_t>(i == 0 ? INT16_MIN : i == 1 ? INT16_MAX : k * 331 - 9000));
+      break;
+    case ZV_INT:
+      put(static_cast<int32_t>(i == 0 ? INT32_MIN : i == 1 ? INT32_MAX : k * 100003 - 77));
+      break;
     case ZV_FLOAT: {
       const float special[] = {-0.0f, FLT_MAX, -FLT_MIN, 1e-45f, HUGE_VALF};
       put(i < 5 ? special[i] : static_cast<float>(k) * 0.25f - 3.0f);
@@ -50,7 +58,8 @@ inline std::vector<unsigned char> RoundTripValue(int type, long i, long salt) {
       put(i < 5 ? special[i] : static_cast<double>(k) / 3.0);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return out;
 }
@@ -122,7 +131,9 @@ inline std::string VerifyEveryType(const std::string& path, int format) {
   if (int st = zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id); st != 0)
     return "open: " + std::string(zvstrerror(st));
   std::string err;
-  auto fail = [&](const std::string& what) { if (err.empty()) err = what; };
+  auto fail = [&](const std::string& what) {
+    if (err.empty()) err = what;
+  };
   int got_format = 0, ndims, nvars, ngatts, recdim;
   zv_inq_format(id, &got_format);
   if (got_format != format) fail("format " + std::to_string(got_format));
@@ -131,7 +142,8 @@ inline std::string VerifyEveryType(const std::string& path, int format) {
     fail("inquire");
   long size = -1;
   char name[ZV_MAX_NAME + 1];
-  if (zvdiminq(id, 0, name, &size) == -1 || size != kRoundTripRecords || std::string(name) != "time")
+  if (zvdiminq(id, 0, name, &size) == -1 || size != kRoundTripRecords ||
+      std::string(name) != "time")
     fail("record count " + std::to_string(size));
   if (zvdiminq(id, 2, name, &size) == -1 || kLongestName != name || zvdimid(id, name) != 2)
     fail("255-byte name");

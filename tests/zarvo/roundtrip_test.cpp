@@ -3,7 +3,6 @@
 // executed process; then the calls that change a schema (renames, deletes,
 // redefinitions, abort), fill values, the long transfers and the ids.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,7 +176,8 @@ TEST(RoundTripCalls, FillValuesFollowTheModeInForce) {
     long values = nd == 2 ? 6 : 2;
     for (long i = 0; i < values; ++i) {
       if (var == 11 && i == 4) continue;  // the one value written
-      EXPECT_EQ(std::memcmp(&got[static_cast<size_t>(i) * fill.size()], fill.data(), fill.size()), 0)
+      EXPECT_EQ(std::memcmp(&got[static_cast<size_t>(i) * fill.size()], fill.data(), fill.size()),
+                0)
           << "variable " << var << " value " << i;
     }
   }
@@ -239,7 +239,8 @@ TEST(RoundTripCalls, HintReserveAndIdsNeverReused) {
   std::string text(2000, 't');
   for (int i = 0; i < 10; ++i)
     ASSERT_EQ(zvattput(f.id, -1, ("note" + std::to_string(i)).c_str(), ZV_CHAR,
-                       static_cast<int>(text.size()), text.data()), 0);
+                       static_cast<int>(text.size()), text.data()),
+              0);
   ASSERT_EQ(zvendef(f.id), 0);
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino) << "the file was rewritten despite its reserve";

@@ -20,8 +20,8 @@ std::string WriteOwnFile(const std::string& path) {
   if (zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id) != 0) return "create";
   int t = zvdimdef(id, "time", ZV_UNLIMITED), w = zvdimdef(id, "w", kWidth);
   int dims[2] = {t, w};
-  if (zvvardef(id, "counts", ZV_INT, 2, dims) != 0 || zvvardef(id, "level", ZV_DOUBLE, 1, dims) != 1 ||
-      zvendef(id) == -1)
+  if (zvvardef(id, "counts", ZV_INT, 2, dims) != 0 ||
+      zvvardef(id, "level", ZV_DOUBLE, 1, dims) != 1 || zvendef(id) == -1)
     return "define";
   for (long r = 0; r < kRecords; ++r) {
     if (!AppendRecord(id, r)) return "append";

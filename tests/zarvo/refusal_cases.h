@@ -31,6 +31,10 @@ inline std::vector<Refusal> BadNameRefusals() {
       {"lone continuation", "\x80zz"},
       {"newline", "a\nb"},
       {"control character", "\x01x"},
+      {"delete character", "a\x7f"},
+      {"C1 control character", "a\xc2\x85"},
+      {"UTF-16 surrogate", "a\xed\xa0\x80"},
+      {"code point above U+10FFFF", "a\xf4\x90\x80\x80"},
   };
   static std::vector<std::string> labels;  // the table holds their c_str()
   labels.clear();

@@ -93,9 +93,6 @@ struct Trials {
   int failures = 0;
 };
 
-// One run of the workload with fault k; "" or what went wrong.
-// With the power cut mode, a k past the workload's operations cuts the power
-// once the workload is over.
 bool IsPowerCut(FaultEnv::Mode mode) {
   return mode == FaultEnv::Mode::kPowerCut || mode == FaultEnv::Mode::kTornPowerCut;
 }
@@ -107,6 +104,8 @@ struct Variant {
   bool in_place;
 };
 
+// One run of the workload with fault k; "" or what went wrong.  For a power
+// cut, a k past the workload's operations cuts the power once it is over.
 std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, const Variant& variant,
                      uint64_t seed) {
   TempDir dir;

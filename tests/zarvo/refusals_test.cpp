@@ -154,7 +154,8 @@ TEST(Refusals, FatalBitExitsWithOneAndLeavesTheFileCommitted) {
 }
 
 // Whatever the failing call and whatever else is open, the fatal exit
-// neither hangs nor crashes, and leaves no lock behind.
+// neither hangs nor crashes, leaves no lock behind, and leaves the files as
+// a crash would: at their last commit (an unsynced record is not there).
 TEST(Refusals, FatalExitNeverHangs) {
   TempDir dir;
   std::string path = dir.file("held.zv");
@@ -206,6 +207,9 @@ TEST(Refusals, FatalExitNeverHangs) {
     EXPECT_EQ(child.Wait(), 1);
     int id = -1;
     ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &id), 0) << "a lock or damage left behind";
+    long records = -1;
+    EXPECT_EQ(zvdiminq(id, kTimeDim, nullptr, &records), 0);
+    EXPECT_EQ(records, 2) << "the exit committed what a crash would not have";
     zvclose(id);
   }
 }

@@ -31,7 +31,15 @@ class FaultFile : public EnvFile {
     return real_->Read(offset, data, n, got);
   }
   int Write(uint64_t offset, const void* data, size_t n) override {
-    if (int e = env_->Enter("write", path_)) return e;
+    if (int e = env_->Enter("write", path_)) {
+      size_t prefix = n / 2 / 512 * 512;
+      if (prefix > 0 && env_->writes_partly() && !env_->power_is_cut()) {
+        env_->BeforeChange(shadow_.get());
+        if (real_->Write(offset, data, prefix) == 0)
+          env_->Changed(shadow_.get(), offset, data, prefix, false);
+      }
+      return e;
+    }
     env_->BeforeChange(shadow_.get());
     int e = real_->Write(offset, data, n);
     if (e == 0) env_->Changed(shadow_.get(), offset, data, n, false);
@@ -100,6 +108,16 @@ void FaultEnv::CutPowerNow() {
 bool FaultEnv::power_is_cut() const {
   std::lock_guard<std::mutex> lock(mu_);
   return cut_;
+}
+
+void FaultEnv::WritePartlyOnFailure(bool partly) {
+  std::lock_guard<std::mutex> lock(mu_);
+  writes_partly_ = partly;
+}
+
+bool FaultEnv::writes_partly() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return writes_partly_;
 }
 
 void FaultEnv::RefuseLocks(int error) {

@@ -37,6 +37,12 @@ class FaultEnv : public zarvo::internal::Env {
   ~FaultEnv() override;
 
   long operations() const;
+  // When the failing operation is a write, it first writes the first half
+  // of its bytes (cut down to whole 512-byte sectors), as a disk that fills
+  // up part way through may: EnvFile's contract allows any prefix.
+  void WritePartlyOnFailure(bool partly);
+  bool writes_partly() const;
+
   // From now on every lock is answered with error (ENOLCK, ENOTSUP...), as
   // a filesystem that cannot lock answers; 0 locks again.
   void RefuseLocks(int error);
@@ -95,6 +101,7 @@ class FaultEnv : public zarvo::internal::Env {
   bool cut_ = false;
   int backups_ = 0;
   int lock_error_ = 0;
+  bool writes_partly_ = false;
   uint64_t random_;
   std::vector<std::string> names_;
   std::map<std::pair<unsigned long, unsigned long>, std::shared_ptr<Shadow>> shadows_;

@@ -1,7 +1,8 @@
 // Fault injection: the scripted workload of fault_workload.h is run once to
 // count its I/O operations n; then, for every k in 1..n, with the k-th
-// operation failing (EIO, then ENOSPC) and with the power cut at the k-th
-// (all unsynced writes lost, or a random part of them kept, some torn).
+// operation failing (EIO; then ENOSPC, where a failing write first writes
+// part of its bytes) and with the power cut at the k-th (all unsynced writes
+// lost, or a random part of them kept, some torn).
 // Each time the call that met the fault must fail with ZV_EIO, every later
 // call must fail cleanly or succeed, and the file, reopened through the
 // POSIX environment, must be in a state the workload allows: the last
@@ -112,6 +113,7 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, con
   std::string path = dir.file("faulty.zv");
   trials.envs.push_back(std::make_unique<FaultEnv>(mode, k, error, seed));
   FaultEnv* env = trials.envs.back().get();
+  env->WritePartlyOnFailure(error == ENOSPC);  // a full disk may take part of a write
   FaultWorkload w(variant.hint, IsPowerCut(mode), variant.in_place);
   int id = -1;
   SetEnvForTesting(env);

@@ -67,19 +67,26 @@ int OpenFile::RewriteFresh(const Layout& layout) {
   Prologue prologue = prologue_;
   prologue.slot_size = layout.slot_size;
   std::vector<unsigned char> bytes = EncodePrologue(prologue);
-  // The prologue first, then the cut behind it, so that the file never
-  // passes through size 0 (see Create).
+  // The prologue first, then the cut behind the empty header that Create
+  // left in slot 0: slot 0 does not move with the slot size, so until the new
+  // header is written the file keeps opening as the empty file it was, also
+  // while the fill values of large variables are written.
+  Schema empty;
+  empty.format = schema_.format;
+  const uint64_t keep = SlotOffset(prologue, 0) + EncodeHeader(empty, 1).size();
   io_->Discard();
   int err = io_->file()->Write(0, bytes.data(), bytes.size());
-  if (err == 0) err = io_->file()->Truncate(bytes.size());
+  if (err == 0) err = io_->file()->Truncate(keep);
   if (err != 0) return IoFailure(err, "cannot write");
   prologue_ = prologue;
   int status = FillNewFixedVariables(io_.get(), layout, 0);
   if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
+  // The first real header goes to slot 1: a crash while it is written
+  // leaves slot 0's empty header whole.
   durable_slot_ = -1;
-  current_slot_ = 1;  // so that the header goes to slot 0
-  return WriteHeaderSlot(0, generation_ + 1, false);
+  current_slot_ = 0;
+  return WriteHeaderSlot(1, generation_ + 1, false);
 }
 
 }  // namespace internal

@@ -1,6 +1,8 @@
 // Opening an existing file and creating a new one.
 #include <zarvo.h>
 
+#include <cerrno>
+
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
@@ -11,19 +13,58 @@ namespace internal {
 
 OpenFile::~OpenFile() = default;
 
+namespace {
+
+// A path may change under a writer between its open and its lock: another
+// writer relocating the file renames a new one over the path and then drops
+// its lock on the old one, which no path names any more.  Writes there would
+// be lost, so a lock counts only on the file the path still names; the open
+// is tried again a few times while the path keeps changing.
+constexpr int kOpenAttempts = 8;
+
+int OpenNamedFile(Env* env, const std::string& path, OpenMode mode, bool lock,
+                  const char* routine, const char* action, std::unique_ptr<EnvFile>* out) {
+  for (int attempt = 1;; ++attempt) {
+    std::unique_ptr<EnvFile> file;
+    int err = env->Open(path, mode, &file);
+    if (err == EEXIST && mode == OpenMode::kCreateExclusive) return ZV_EEXIST;
+    if (err != 0) return IoFailure(err, action);
+    if (!lock) {
+      *out = std::move(file);
+      return ZV_NOERR;
+    }
+    int status = TakeWriterLock(file.get(), path, routine);
+    if (status != ZV_NOERR) return status;
+    FileIdentity held, named;
+    if ((err = file->Identity(&held)) != 0) return IoFailure(err, "cannot stat");
+    err = env->Identity(path, &named);
+    if (err == 0 && held == named) {
+      *out = std::move(file);
+      return ZV_NOERR;
+    }
+    if (err != 0 && err != ENOENT) return IoFailure(err, "cannot stat");
+    if (attempt == kOpenAttempts) return ZV_ELOCKED;
+  }
+}
+
+}  // namespace
+
 int OpenFile::Open(const std::string& path, const OpenOptions& options,
                    std::unique_ptr<OpenFile>* out) {
   Env* env = CurrentEnv();
   std::unique_ptr<EnvFile> file;
-  int err = env->Open(path, options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly, &file);
-  if (err != 0) return IoFailure(err, "cannot open");
-  uint64_t size = 0;
-  if ((err = file->Size(&size)) != 0) return IoFailure(err, "cannot stat");
-  std::unique_ptr<OpenFile> f(new OpenFile());
-  int status = ReadPrologue(file.get(), size, &f->prologue_);
+  int status = OpenNamedFile(env, path,
+                             options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly,
+                             options.writable, "zvopen", "cannot open", &file);
   if (status != ZV_NOERR) return status;
-  if (options.writable && (status = TakeWriterLock(file.get(), path, "zvopen")) != ZV_NOERR)
-    return status;
+  // Size and prologue are read once the lock is held, so that a writer that
+  // closed in between cannot leave us an older picture of the file.
+  uint64_t size = 0;
+  int err = file->Size(&size);
+  if (err != 0) return IoFailure(err, "cannot stat");
+  std::unique_ptr<OpenFile> f(new OpenFile());
+  status = ReadPrologue(file.get(), size, &f->prologue_);
+  if (status != ZV_NOERR) return status;
   CurrentHeader header;
   if ((status = ReadCurrentHeader(file.get(), size, f->prologue_, &header)) != ZV_NOERR)
     return status;
@@ -57,13 +98,11 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
 
   Env* env = CurrentEnv();
   std::unique_ptr<EnvFile> file;
-  int err = env->Open(path, options.no_clobber ? OpenMode::kCreateExclusive
-                                               : OpenMode::kCreateOrOpen,
-                      &file);
-  if (err == EEXIST && options.no_clobber) return ZV_EEXIST;
-  if (err != 0) return IoFailure(err, "cannot create");
-  // Lock before truncating: a file that a writer holds is left alone.
-  int status = TakeWriterLock(file.get(), path, "zvcreate");
+  // Locked before it is cut: a file that a writer holds is left alone.
+  int status = OpenNamedFile(env, path,
+                             options.no_clobber ? OpenMode::kCreateExclusive
+                                                : OpenMode::kCreateOrOpen,
+                             true, "zvcreate", "cannot create", &file);
   if (status != ZV_NOERR) return status;
 
   std::unique_ptr<OpenFile> f(new OpenFile());
@@ -84,14 +123,19 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
   std::vector<unsigned char> header = EncodeHeader(f->schema_, 1);
   // Only a file that holds something is cut: cutting a new, empty one would
   // make some filesystems flush every byte written later at close.
+  // Should a step fail, the path is removed only once nothing of an older
+  // file is left in it: a refused create never costs the old file.
   uint64_t old_size = 0;
-  if ((err = file->Size(&old_size)) != 0 || (old_size != 0 && (err = file->Truncate(0)) != 0) ||
-      (err = file->Write(0, prologue.data(), prologue.size())) ||
-      (err = file->Write(SlotOffset(f->prologue_, 0), header.data(), header.size())) ||
-      (err = file->Identity(&f->identity_))) {
+  int err = file->Size(&old_size);
+  if (err == 0 && old_size != 0) err = file->Truncate(0);
+  const bool emptied = err == 0;
+  if (err == 0) err = file->Write(0, prologue.data(), prologue.size());
+  if (err == 0) err = file->Write(SlotOffset(f->prologue_, 0), header.data(), header.size());
+  if (err == 0) err = file->Identity(&f->identity_);
+  if (err != 0) {
     status = IoFailure(err, "cannot create");
     file.reset();
-    env->Remove(path);
+    if (emptied) env->Remove(path);
     return status;
   }
   f->generation_ = 1;

@@ -46,13 +46,17 @@ int OpenFile::ReaderSync() {
     current_slot_ = header.slot;
     return ZV_NOERR;
   }
+  // The prologue is read again too: a create over the path in place (the
+  // same file) may have changed the slot size or the format.
   int status = ZV_ECORRUPT;
+  Prologue prologue;
   CurrentHeader header;
   for (int i = 0; status == ZV_ECORRUPT && i < kTries; ++i) {
     uint64_t size = 0;
     int err = io_->file()->Size(&size);
     if (err != 0) return IoFailure(err, "cannot stat");
-    status = ReadCurrentHeader(io_->file(), size, prologue_, &header);
+    status = ReadPrologue(io_->file(), size, &prologue);
+    if (status == ZV_NOERR) status = ReadCurrentHeader(io_->file(), size, prologue, &header);
   }
   if (status != ZV_NOERR) return status;
   // Ids never go away: a header that lost dimensions or variables is not a
@@ -60,6 +64,7 @@ int OpenFile::ReaderSync() {
   if (header.schema.dims.size() < schema_.dims.size() ||
       header.schema.vars.size() < schema_.vars.size())
     return ZV_ECORRUPT;
+  prologue_ = prologue;
   schema_ = std::move(header.schema);
   layout_ = std::move(header.layout);
   generation_ = header.generation;

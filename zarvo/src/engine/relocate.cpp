@@ -74,6 +74,12 @@ int OpenFile::Relocate(const Layout& layout) {
     return why;
   };
   if ((status = TakeWriterLock(file.get(), temp, "zvendef")) != ZV_NOERR) return give_up(status);
+  // The rewritten file replaces the original under its name: it takes the
+  // original's permissions, never the wider ones of a new file.
+  FileIdentity original;
+  if ((err = io_->file()->Identity(&original)) != 0 ||
+      (err = file->SetPermissions(original.permissions)) != 0)
+    return give_up(IoFailure(err, "cannot give the rewritten file the original's permissions"));
   Prologue prologue = prologue_;
   prologue.slot_size = layout.slot_size;
   std::vector<unsigned char> bytes = EncodePrologue(prologue);

@@ -41,6 +41,7 @@ namespace internal {
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
+  uint32_t permissions = 0;  // the mode's permission bits; not part of the identity
   bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
   bool operator!=(const FileIdentity& o) const { return !(*this == o); }
 };
@@ -75,6 +76,9 @@ class EnvFile {
   virtual int Truncate(uint64_t size) = 0;
   virtual int LockExclusive() = 0;
   virtual int Identity(FileIdentity* identity) = 0;
+  // Gives the file these permission bits (a rewritten file takes the
+  // original's).  The default does nothing, for envs of tests.
+  virtual int SetPermissions(uint32_t permissions);
 };
 
 class Env {

@@ -107,7 +107,12 @@ class PosixFile final : public EnvFile {
     if (::fstat(fd_, &st) != 0) return errno;
     identity->device = static_cast<uint64_t>(st.st_dev);
     identity->inode = static_cast<uint64_t>(st.st_ino);
+    identity->permissions = static_cast<uint32_t>(st.st_mode & 07777);
     return 0;
+  }
+
+  int SetPermissions(uint32_t permissions) override {
+    return ::fchmod(fd_, static_cast<mode_t>(permissions)) == 0 ? 0 : errno;
   }
 
  private:
@@ -175,6 +180,7 @@ class PosixEnvImpl final : public Env {
     if (::stat(path.c_str(), &st) != 0) return errno;
     identity->device = static_cast<uint64_t>(st.st_dev);
     identity->inode = static_cast<uint64_t>(st.st_ino);
+    identity->permissions = static_cast<uint32_t>(st.st_mode & 07777);
     return 0;
   }
 };

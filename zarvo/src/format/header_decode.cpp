@@ -122,7 +122,12 @@ int DecodeHeader(const unsigned char* bytes, size_t length, int format, Schema* 
   if (!d.in().Uint(width, &s.numrecs) || !d.Dimensions(&s) || !d.Attributes(&s.gatts) ||
       !d.Variables(&s) || d.in().left() != 0)
     return ZV_ECORRUPT;
-  *generation = GetLe(bytes + 16, 8);
+  // A generation this high cannot come from counting headers one by one;
+  // taking it would make the next header's generation wrap round to 0 and
+  // lose to this one.
+  const uint64_t stated_generation = GetLe(bytes + 16, 8);
+  if (stated_generation >= (uint64_t{1} << 63)) return ZV_ECORRUPT;
+  *generation = stated_generation;
   *schema = std::move(s);
   return ZV_NOERR;
 }

@@ -96,6 +96,18 @@ int records_of(const std::string& path, std::vector<int>* values) {
   return static_cast<int>(n);
 }
 
+// Creates PATH with a record dimension t, a record variable a(t) and one
+// record (7), and leaves it open for writing in data mode.
+void create_with_one_record(const std::string& path, int* id) {
+  ASSERT_EQ(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, id), ZV_NOERR);
+  int t = zvdimdef(*id, "t", ZV_UNLIMITED);
+  ASSERT_EQ(zvvardef(*id, "a", ZV_INT, 1, &t), 0);
+  ASSERT_EQ(zvendef(*id), 0);
+  long start = 0, one = 1;
+  int seven = 7;
+  ASSERT_EQ(zvvarput(*id, 0, &start, &one, &seven), 0);
+}
+
 // A second writer opens the path; before it takes the lock, the first
 // writer relocates the file (a new record variable once records exist) and
 // closes.  The second writer must end up writing the file the path names.
@@ -103,13 +115,8 @@ TEST(WriterRaces, RelocationBetweenOpenAndLockIsFollowed) {
   TempDir dir;
   const std::string path = dir.file("race.zv");
   int first;
-  ASSERT_EQ(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &first), ZV_NOERR);
-  int t = zvdimdef(first, "t", ZV_UNLIMITED);
-  ASSERT_EQ(zvvardef(first, "a", ZV_INT, 1, &t), 0);
-  ASSERT_EQ(zvendef(first), 0);
-  long start = 0, one = 1;
-  int seven = 7;
-  ASSERT_EQ(zvvarput(first, 0, &start, &one, &seven), 0);
+  ASSERT_NO_FATAL_FAILURE(create_with_one_record(path, &first));
+  int t = 0;
 
   HookEnv env;
   bool relocated = false;
@@ -130,7 +137,7 @@ TEST(WriterRaces, RelocationBetweenOpenAndLockIsFollowed) {
     ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &second), ZV_NOERR);
   }
   ASSERT_TRUE(relocated);
-  long at = 1;
+  long at = 1, one = 1;
   int ninety_nine = 99;
   ASSERT_EQ(zvvarput(second, 0, &at, &one, &ninety_nine), 0);
   ASSERT_EQ(zvclose(second), 0);
@@ -256,13 +263,7 @@ TEST(WriterRaces, RelocationKeepsThePermissions) {
   TempDir dir;
   const std::string path = dir.file("private.zv");
   int id;
-  ASSERT_EQ(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id), ZV_NOERR);
-  int t = zvdimdef(id, "t", ZV_UNLIMITED);
-  ASSERT_EQ(zvvardef(id, "a", ZV_INT, 1, &t), 0);
-  ASSERT_EQ(zvendef(id), 0);
-  long start = 0, one = 1;
-  int seven = 7;
-  ASSERT_EQ(zvvarput(id, 0, &start, &one, &seven), 0);
+  ASSERT_NO_FATAL_FAILURE(create_with_one_record(path, &id));
   ASSERT_EQ(zvclose(id), 0);
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
   struct stat before;
@@ -270,6 +271,7 @@ TEST(WriterRaces, RelocationKeepsThePermissions) {
 
   ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &id), ZV_NOERR);
   ASSERT_EQ(zvredef(id), 0);
+  const int t = 0;
   ASSERT_EQ(zvvardef(id, "b", ZV_INT, 1, &t), 1);  // new record layout: rewritten
   ASSERT_EQ(zvendef(id), 0);
   ASSERT_EQ(zvclose(id), 0);

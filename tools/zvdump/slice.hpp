@@ -24,9 +24,9 @@ struct SliceRange {
   long stop = 0;
 };
 
-// Splits "NAME[R,R,...]" into the name and its ranges.  A spec without
+// Splits "NAME[R,R,...]" into the name and its ranges.  A text without
 // brackets selects the whole variable (no ranges).
-bool parse_slice(const std::string& spec, std::string& name,
+bool parse_slice(const std::string& text, std::string& name,
                  std::vector<SliceRange>& ranges, std::string& error);
 
 // Turns ranges into a corner and edges for a variable of this shape; the

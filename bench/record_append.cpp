@@ -14,14 +14,9 @@
 namespace bench {
 namespace {
 
-class ZarvoRecordAppend : public Trial {
+class ZarvoRecordAppend : public AppendTrial {
  public:
-  explicit ZarvoRecordAppend(std::string path) : path_(std::move(path)) {}
-  void setup() override {
-    record_.resize(kRecordLength);
-    fill_appended_record(record_.data());
-    remove_file(path_);
-  }
+  using AppendTrial::AppendTrial;
   void run() override {
     int var = -1;
     int id = create_record_file(path_, &var);
@@ -33,24 +28,11 @@ class ZarvoRecordAppend : public Trial {
     }
     zv_check(zvclose(id), "zvclose");
   }
-  void check() override {
-    check_appended_file(path_);
-    remove_file(path_);
-  }
-
- private:
-  std::string path_;
-  std::vector<float> record_;
 };
 
-class StdioRecordAppend : public Trial {
+class StdioRecordAppend : public AppendTrial {
  public:
-  explicit StdioRecordAppend(std::string path) : path_(std::move(path)) {}
-  void setup() override {
-    record_.resize(kRecordLength);
-    fill_appended_record(record_.data());
-    remove_file(path_);
-  }
+  using AppendTrial::AppendTrial;
   void run() override {
     std::FILE* f = std::fopen(path_.c_str(), "wb");
     if (!f) fail("fopen " + path_);
@@ -67,10 +49,6 @@ class StdioRecordAppend : public Trial {
       fail("file of the wrong size");
     remove_file(path_);
   }
-
- private:
-  std::string path_;
-  std::vector<float> record_;
 };
 
 }  // namespace

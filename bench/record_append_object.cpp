@@ -10,14 +10,9 @@
 namespace bench {
 namespace {
 
-class ObjectRecordAppend : public Trial {
+class ObjectRecordAppend : public AppendTrial {
  public:
-  explicit ObjectRecordAppend(std::string path) : path_(std::move(path)) {}
-  void setup() override {
-    record_.resize(kRecordLength);
-    fill_appended_record(record_.data());
-    remove_file(path_);
-  }
+  using AppendTrial::AppendTrial;
   void run() override {
     ZvFile file(path_.c_str(), ZvFile::zvCreateWithFormat);
     if (!file.is_valid()) fail("ZvFile create failed");
@@ -33,14 +28,6 @@ class ObjectRecordAppend : public Trial {
     }
     if (!file.close()) fail("close failed");
   }
-  void check() override {
-    check_appended_file(path_);
-    remove_file(path_);
-  }
-
- private:
-  std::string path_;
-  std::vector<float> record_;
 };
 
 }  // namespace

@@ -48,4 +48,15 @@ void check_appended_file(const std::string& path) {
   zv_check(zvclose(id), "zvclose");
 }
 
+void AppendTrial::setup() {
+  record_.resize(kRecordLength);
+  fill_appended_record(record_.data());
+  remove_file(path_);
+}
+
+void AppendTrial::check() {
+  check_appended_file(path_);
+  remove_file(path_);
+}
+
 }  // namespace bench

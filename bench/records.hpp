@@ -5,6 +5,8 @@
 #define ZARVO_BENCH_RECORDS_HPP
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "trial.hpp"
 
@@ -26,6 +28,19 @@ inline void stamp_appended_record(float* values, long rec) {
 
 // Fails the trial unless the file holds the appended records.
 void check_appended_file(const std::string& path);
+
+// What every appending variant shares: the record buffer, a fresh file at
+// the start, and the check of what was appended (removing the file after).
+class AppendTrial : public Trial {
+ public:
+  explicit AppendTrial(std::string path) : path_(std::move(path)) {}
+  void setup() override;
+  void check() override;
+
+ protected:
+  std::string path_;
+  std::vector<float> record_;
+};
 
 // W3 through the object interface: one ZvVar::put_rec per record.
 TrialMaker object_record_append(const std::string& path);

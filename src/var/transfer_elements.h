@@ -11,6 +11,7 @@
 
 #include <zarvo.h>
 
+#include "values/element_traits.hpp"
 #include "zarvo.hpp"
 
 namespace zv_transfer {
@@ -22,18 +23,19 @@ template <class T>
 struct Element;
 
 #define ZV_TRANSFER_ELEMENT_TABLE(X) \
-  X(zvbyte, zvTypeByte, as_zvbyte)   \
-  X(char, zvTypeChar, as_char)       \
-  X(short, zvTypeShort, as_short)    \
-  X(int, zvTypeInt, as_zvlong)       \
-  X(long, zvTypeInt, as_long)        \
-  X(float, zvTypeFloat, as_float)    \
-  X(double, zvTypeDouble, as_double)
+  X(zvbyte, as_zvbyte)               \
+  X(char, as_char)                   \
+  X(short, as_short)                 \
+  X(int, as_zvlong)                  \
+  X(long, as_long)                   \
+  X(float, as_float)                 \
+  X(double, as_double)
 
-#define ZV_TRANSFER_DEFINE_ELEMENT(T, TYPE, READ_BACK)             \
+#define ZV_TRANSFER_DEFINE_ELEMENT(T, READ_BACK)                   \
   template <>                                                      \
   struct Element<T> {                                              \
-    static constexpr ZvType variable_type = TYPE;                  \
+    static constexpr ZvType variable_type =                        \
+        zarvo_values::ElementTraits<T>::code;                      \
     static T read_back(const ZvValues& buffer, long n) {           \
       return buffer.READ_BACK(n);                                  \
     }                                                              \

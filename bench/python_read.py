@@ -2,7 +2,7 @@
 """python_read.py: the cost of reading a large float variable from Python,
 against the C API's cost for the same read.
 
-    ZARVO_LIBRARY=build/zarvo/libzarvo.so PYTHONPATH=python \\
+    ZARVO_LIBRARY=build/core/libzarvo.so PYTHONPATH=python \\
         /usr/bin/python3 bench/python_read.py [--mib 256] [--rounds 7] [--dir D]
 
 Writes one file holding a float variable of the given size, then times whole

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-library=$build/zarvo/libzarvo.so
+library=$build/core/libzarvo.so
 if [ ! -e "$library" ]; then
   echo "test-python: $library is missing; build the tree first" >&2
   exit 1

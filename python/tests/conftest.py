@@ -12,7 +12,7 @@ PYTHON_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 def build_dir():
     """The build folder that holds libzarvo and the C programs: ZARVO_BUILD_DIR,
-    else the folder two levels above ZARVO_LIBRARY (BUILD/zarvo/libzarvo.so)."""
+    else the folder two levels above ZARVO_LIBRARY (BUILD/core/libzarvo.so)."""
     if os.environ.get("ZARVO_BUILD_DIR"):
         return os.environ["ZARVO_BUILD_DIR"]
     library = os.environ.get("ZARVO_LIBRARY")

@@ -15,7 +15,7 @@ import zarvo
 from conftest import build_dir
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-INCLUDE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "zarvo", "include")
+INCLUDE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "core", "include")
 
 
 @pytest.fixture(scope="module")

@@ -25,8 +25,7 @@ std::vector<float> pattern_buffer() {
 
 void zarvo_write_bulk(const std::string& path, const float* values) {
   int id = -1;
-  zv_status_check(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id),
-                  "zv__create");
+  zv_status_check(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
   zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
   int dim = zvdimdef(id, "x", kValues);
   zv_check(dim, "zvdimdef");
@@ -89,8 +88,7 @@ class ZarvoBulkRead : public Trial {
   void setup() override { values_.assign(static_cast<size_t>(kValues), 0.f); }
   void run() override {
     int id = -1;
-    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id),
-                    "zv__open");
+    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id), "zv__open");
     int var = zvvarid(id, "data");
     zv_check(var, "zvvarid");
     long start = 0, count = kValues;
@@ -163,8 +161,7 @@ Group bulk_read_group(const std::string& dir) {
   g.name = "W2";
   std::string zv = dir + "/w2.zv";
   g.prepare = trial_of<PrepareBulkFile>(zv);
-  g.variants = {{"zvvarget", trial_of<ZarvoBulkRead>(zv)},
-                {"pread", trial_of<PosixBulkRead>(zv)}};
+  g.variants = {{"zvvarget", trial_of<ZarvoBulkRead>(zv)}, {"pread", trial_of<PosixBulkRead>(zv)}};
   Row row;
   row.label = "bulk read 256 MiB, one call";
   row.subject = {0};

@@ -25,8 +25,7 @@ class PrepareFieldFile : public Trial {
   explicit PrepareFieldFile(std::string path) : path_(std::move(path)) {}
   void run() override {
     int id = -1;
-    zv_status_check(zv__create(path_.c_str(), ZV_CLOBBER, 0, nullptr, &id),
-                    "zv__create");
+    zv_status_check(zv__create(path_.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
     int dims[3] = {zvdimdef(id, "time", ZV_UNLIMITED), zvdimdef(id, "y", kRows),
                    zvdimdef(id, "x", kCols)};
     for (int d : dims) zv_check(d, "zvdimdef");
@@ -50,8 +49,7 @@ class CoreInquiry : public Trial {
  public:
   explicit CoreInquiry(std::string path) : path_(std::move(path)) {}
   void setup() override {
-    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id_),
-                    "zv__open");
+    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id_), "zv__open");
   }
   void run() override {
     for (long i = 0; i < kCoreCalls; ++i) sum_ += Ask(id_, i);
@@ -131,9 +129,7 @@ long ask_edges(ZvVar* var, long) {
   delete[] edges;
   return n == kRecordsWritten * kRows * kCols ? 1 : kFailed;
 }
-long ask_get_dim(ZvVar* var, long i) {
-  return var->get_dim(static_cast<int>(i % 3)) ? 1 : kFailed;
-}
+long ask_get_dim(ZvVar* var, long i) { return var->get_dim(static_cast<int>(i % 3)) ? 1 : kFailed; }
 
 }  // namespace
 
@@ -153,10 +149,14 @@ Group interface_group(const std::string& dir) {
       {"zvdimid", trial_of<CoreInquiry<ask_dimid>>(path)},
       {"zvattinq", trial_of<CoreInquiry<ask_attinq>>(path)},
   };
-  const char* labels[] = {"ZvVar::num_vals() on 3-D",  "ZvVar::edges() on 3-D",
-                          "ZvVar::get_dim(i) on 3-D",  "core zvvarinq",
-                          "core zvdiminq",             "core zvinquire",
-                          "core zvvarid",              "core zvdimid",
+  const char* labels[] = {"ZvVar::num_vals() on 3-D",
+                          "ZvVar::edges() on 3-D",
+                          "ZvVar::get_dim(i) on 3-D",
+                          "core zvvarinq",
+                          "core zvdiminq",
+                          "core zvinquire",
+                          "core zvvarid",
+                          "core zvdimid",
                           "core zvattinq"};
   for (int v = 0; v < static_cast<int>(g.variants.size()); ++v) {
     Row row;

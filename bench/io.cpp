@@ -50,8 +50,7 @@ void close_or_fail(int fd) {
 
 off_t file_size(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0)
-    fail("stat " + path + ": " + std::strerror(errno));
+  if (stat(path.c_str(), &st) != 0) fail("stat " + path + ": " + std::strerror(errno));
   return st.st_size;
 }
 

@@ -31,9 +31,7 @@ inline float bulk_value(long i) { return static_cast<float>(i % 1000003); }
 inline float record_value(long rec, long j) {
   return static_cast<float>(rec % 100000) + 0.5f * static_cast<float>(j);
 }
-inline double grid_value(long row, long col) {
-  return static_cast<double>(row * 2048 + col);
-}
+inline double grid_value(long row, long col) { return static_cast<double>(row * 2048 + col); }
 
 // A small fixed-seed generator, the same in every trial.
 struct Xorshift {

@@ -41,12 +41,18 @@ const char* filesystem_name(const std::string& dir) {
   struct statfs fs {};
   if (statfs(dir.c_str(), &fs) != 0) return "?";
   switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53: return "ext4";
-    case 0x58465342: return "xfs";
-    case 0x9123683E: return "btrfs";
-    case 0x01021994: return "tmpfs";
-    case 0x794C7630: return "overlayfs";
-    default: return "other";
+    case 0xEF53:
+      return "ext4";
+    case 0x58465342:
+      return "xfs";
+    case 0x9123683E:
+      return "btrfs";
+    case 0x01021994:
+      return "tmpfs";
+    case 0x794C7630:
+      return "overlayfs";
+    default:
+      return "other";
   }
 }
 
@@ -54,17 +60,17 @@ void print_machine(const std::string& dir, int rounds) {
   struct utsname u {};
   uname(&u);
   std::printf("machine: %s, %ld CPUs online, %s memory, Linux %s\n",
-              first_line_with("/proc/cpuinfo", "model name").c_str(),
-              sysconf(_SC_NPROCESSORS_ONLN),
+              first_line_with("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
               first_line_with("/proc/meminfo", "MemTotal").c_str(), u.release);
-  std::printf("data: %s (%s), no fsync in any variant; compiler %s\n",
-              dir.c_str(), filesystem_name(dir), __VERSION__);
-  std::printf("method: %d rounds (W1, W2: twice as many) after a warm-up, "
-              "variants interleaved (A B, B A, ...), one child process per "
-              "trial; medians; ratio = "
-              "median of per-round zarvo/baseline; peak+mem = peak resident "
-              "memory above the caller's own buffers\n\n",
-              rounds);
+  std::printf("data: %s (%s), no fsync in any variant; compiler %s\n", dir.c_str(),
+              filesystem_name(dir), __VERSION__);
+  std::printf(
+      "method: %d rounds (W1, W2: twice as many) after a warm-up, "
+      "variants interleaved (A B, B A, ...), one child process per "
+      "trial; medians; ratio = "
+      "median of per-round zarvo/baseline; peak+mem = peak resident "
+      "memory above the caller's own buffers\n\n",
+      rounds);
 }
 
 int usage() {
@@ -104,21 +110,20 @@ int main(int argc, char** argv) {
     }
   }
   if (mkdir(options.dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "zarvo_bench: cannot make %s: %s\n",
-                 options.dir.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "zarvo_bench: cannot make %s: %s\n", options.dir.c_str(),
+                 std::strerror(errno));
     return 2;
   }
   print_machine(options.dir, options.rounds);
   const std::string& d = options.dir;
   int missed = bench::run_suite(
-      {bench::bulk_write_group(d), bench::bulk_read_group(d),
-       bench::record_append_group(d), bench::time_series_group(d),
-       bench::metadata_group(d), bench::small_slab_group(d),
+      {bench::bulk_write_group(d), bench::bulk_read_group(d), bench::record_append_group(d),
+       bench::time_series_group(d), bench::metadata_group(d), bench::small_slab_group(d),
        bench::interface_group(d)},
       options);
-  std::printf("\n%s\n", missed == 0 ? "every target met"
-                                    : (std::to_string(missed) +
-                                       " row(s) missed their target or failed")
-                                          .c_str());
+  std::printf("\n%s\n",
+              missed == 0
+                  ? "every target met"
+                  : (std::to_string(missed) + " row(s) missed their target or failed").c_str());
   return missed == 0 ? 0 : 1;
 }

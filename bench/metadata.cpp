@@ -26,8 +26,7 @@ int variable_type(long k) { return static_cast<int>(1 + k % 6); }
 
 void create_catalogue(const std::string& path, long variables) {
   int id = -1;
-  zv_status_check(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id),
-                  "zv__create");
+  zv_status_check(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
   zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
   int time = zvdimdef(id, "time", ZV_UNLIMITED);
   int y = zvdimdef(id, "y", 10);
@@ -70,8 +69,7 @@ class InquireCatalogue : public Trial {
       : path_(std::move(path)), variables_(variables) {}
   void run() override {
     int id = -1;
-    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id),
-                    "zv__open");
+    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id), "zv__open");
     int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
     zv_check(zvinquire(id, &ndims, &nvars, &ngatts, &recdim), "zvinquire");
     if (nvars != variables_) fail("wrong number of variables");
@@ -80,14 +78,12 @@ class InquireCatalogue : public Trial {
     double values[8];
     for (int v = 0; v < nvars; ++v) {
       int type = 0, vdims = 0, natts = 0;
-      zv_check(zvvarinq(id, v, name, &type, &vdims, dimids.data(), &natts),
-               "zvvarinq");
+      zv_check(zvvarinq(id, v, name, &type, &vdims, dimids.data(), &natts), "zvvarinq");
       if (zvvarid(id, name) != v) fail("zvvarid does not find its variable");
       if (type != variable_type(v) || natts != 3) fail("wrong variable");
       for (int d = 0; d < vdims; ++d) {
         long size = 0;
-        zv_check(zvdiminq(id, dimids[static_cast<size_t>(d)], other, &size),
-                 "zvdiminq");
+        zv_check(zvdiminq(id, dimids[static_cast<size_t>(d)], other, &size), "zvdiminq");
       }
       for (int a = 0; a < natts; ++a) {
         int atype = 0, count = 0;
@@ -110,8 +106,7 @@ class PrepareCatalogues : public Trial {
  public:
   explicit PrepareCatalogues(std::string dir) : dir_(std::move(dir)) {}
   void run() override {
-    for (long n : kCounts)
-      create_catalogue(dir_ + "/w5_" + std::to_string(n) + ".zv", n);
+    for (long n : kCounts) create_catalogue(dir_ + "/w5_" + std::to_string(n) + ".zv", n);
   }
 
  private:
@@ -129,10 +124,8 @@ Group metadata_group(const std::string& dir) {
     std::string made = dir + "/w5_create_" + std::to_string(n) + ".zv";
     std::string read = dir + "/w5_" + std::to_string(n) + ".zv";
     int create = static_cast<int>(g.variants.size());
-    g.variants.push_back({"create " + std::to_string(n),
-                          trial_of<CreateCatalogue>(made, n)});
-    g.variants.push_back({"inquire " + std::to_string(n),
-                          trial_of<InquireCatalogue>(read, n)});
+    g.variants.push_back({"create " + std::to_string(n), trial_of<CreateCatalogue>(made, n)});
+    g.variants.push_back({"inquire " + std::to_string(n), trial_of<InquireCatalogue>(read, n)});
     std::string label = std::to_string(n) + " vars x 3 atts";
     Row total;
     total.label = label + ", create+inquire/var";

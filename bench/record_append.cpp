@@ -56,8 +56,7 @@ class StdioRecordAppend : public AppendTrial {
 Group record_append_group(const std::string& dir) {
   Group g;
   g.name = "W3";
-  std::string zv = dir + "/w3.zv", cxx = dir + "/w3_cxx.zv",
-              raw = dir + "/w3.raw";
+  std::string zv = dir + "/w3.zv", cxx = dir + "/w3_cxx.zv", raw = dir + "/w3.raw";
   g.variants = {{"zvvarput", trial_of<ZarvoRecordAppend>(zv)},
                 {"put_rec", object_record_append(cxx)},
                 {"fwrite", trial_of<StdioRecordAppend>(raw)}};

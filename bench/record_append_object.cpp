@@ -20,8 +20,7 @@ class ObjectRecordAppend : public AppendTrial {
     ZvDim* time = file.add_dim("time");
     ZvDim* x = file.add_dim("x", kRecordLength);
     ZvVar* var = file.add_var("rec", zvTypeFloat, time, x);
-    if (!time->is_valid() || !x->is_valid() || !var->is_valid())
-      fail("definitions refused");
+    if (!time->is_valid() || !x->is_valid() || !var->is_valid()) fail("definitions refused");
     for (long rec = 0; rec < kRecords; ++rec) {
       stamp_appended_record(record_.data(), rec);
       if (!var->put_rec(record_.data(), rec)) fail("put_rec failed");

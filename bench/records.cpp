@@ -11,8 +11,7 @@ namespace bench {
 
 int create_record_file(const std::string& path, int* var) {
   int id = -1;
-  zv_status_check(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id),
-                  "zv__create");
+  zv_status_check(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
   zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
   int dims[2];
   dims[0] = zvdimdef(id, "time", ZV_UNLIMITED);
@@ -31,12 +30,10 @@ void fill_appended_record(float* values) {
 
 void check_appended_file(const std::string& path) {
   int id = -1;
-  zv_status_check(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id),
-                  "zv__open");
+  zv_status_check(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id), "zv__open");
   long records = 0;
   zv_check(zvdiminq(id, 0, nullptr, &records), "zvdiminq");
-  if (records != kRecords)
-    fail("file holds " + std::to_string(records) + " records");
+  if (records != kRecords) fail("file holds " + std::to_string(records) + " records");
   std::vector<float> expected(kRecordLength), got(kRecordLength);
   fill_appended_record(expected.data());
   for (long rec : {0L, 1L, kRecords / 2, kRecords - 1}) {

@@ -22,9 +22,7 @@ int create_record_file(const std::string& path, int* var);
 // The record that W3 appends as record rec: a fixed pattern whose first
 // value is the record number, so that misplaced records show.
 void fill_appended_record(float* values);
-inline void stamp_appended_record(float* values, long rec) {
-  values[0] = static_cast<float>(rec);
-}
+inline void stamp_appended_record(float* values, long rec) { values[0] = static_cast<float>(rec); }
 
 // Fails the trial unless the file holds the appended records.
 void check_appended_file(const std::string& path);

@@ -24,11 +24,9 @@ class PrepareGridFile : public Trial {
   void run() override {
     std::vector<double> grid(static_cast<size_t>(kSide * kSide));
     for (long r = 0; r < kSide; ++r)
-      for (long c = 0; c < kSide; ++c)
-        grid[static_cast<size_t>(r * kSide + c)] = grid_value(r, c);
+      for (long c = 0; c < kSide; ++c) grid[static_cast<size_t>(r * kSide + c)] = grid_value(r, c);
     int id = -1;
-    zv_status_check(zv__create(path_.c_str(), ZV_CLOBBER, 0, nullptr, &id),
-                    "zv__create");
+    zv_status_check(zv__create(path_.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
     zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
     int dims[2] = {zvdimdef(id, "row", kSide), zvdimdef(id, "col", kSide)};
     zv_check(dims[0], "zvdimdef");
@@ -51,8 +49,7 @@ class SlabTrial : public Trial {
   void setup() override {
     Xorshift random;
     corners_.resize(static_cast<size_t>(2 * kSlabs));
-    for (long& c : corners_)
-      c = static_cast<long>(random.next() % (kSide - kSlab + 1));
+    for (long& c : corners_) c = static_cast<long>(random.next() % (kSide - kSlab + 1));
     grid_offset_ = file_size(path_) - static_cast<off_t>(kGridBytes);
     if (grid_offset_ < 0) fail("file shorter than its variable");
   }
@@ -60,15 +57,12 @@ class SlabTrial : public Trial {
     double expected = 0;
     for (long s = 0; s < kSlabs; ++s)
       for (long a = 0; a < kSlab; ++a)
-        for (long b = 0; b < kSlab; ++b)
-          expected += grid_value(corner(s, 0) + a, corner(s, 1) + b);
+        for (long b = 0; b < kSlab; ++b) expected += grid_value(corner(s, 0) + a, corner(s, 1) + b);
     if (sum_ != expected) fail("slabs read back wrong");
   }
 
  protected:
-  long corner(long slab, int axis) const {
-    return corners_[static_cast<size_t>(2 * slab + axis)];
-  }
+  long corner(long slab, int axis) const { return corners_[static_cast<size_t>(2 * slab + axis)]; }
   void add(const double* slab) {
     for (long k = 0; k < kSlab * kSlab; ++k) sum_ += slab[k];
   }
@@ -84,8 +78,7 @@ class ZarvoSlabs : public SlabTrial {
   using SlabTrial::SlabTrial;
   void run() override {
     int id = -1;
-    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id),
-                    "zv__open");
+    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id), "zv__open");
     int var = zvvarid(id, "grid");
     zv_check(var, "zvvarid");
     double slab[kSlab * kSlab];
@@ -107,8 +100,8 @@ class PreadSlabs : public SlabTrial {
     double slab[kSlab * kSlab];
     for (long s = 0; s < kSlabs; ++s) {
       for (long a = 0; a < kSlab; ++a) {
-        off_t at = grid_offset_ + static_cast<off_t>(
-            ((corner(s, 0) + a) * kSide + corner(s, 1)) * sizeof(double));
+        off_t at = grid_offset_ +
+                   static_cast<off_t>(((corner(s, 0) + a) * kSide + corner(s, 1)) * sizeof(double));
         read_fully(fd, slab + a * kSlab, kSlab * sizeof(double), at);
       }
       add(slab);
@@ -124,8 +117,7 @@ Group small_slab_group(const std::string& dir) {
   g.name = "W6";
   std::string zv = dir + "/w6.zv";
   g.prepare = trial_of<PrepareGridFile>(zv);
-  g.variants = {{"zvvarget", trial_of<ZarvoSlabs>(zv)},
-                {"4 preads", trial_of<PreadSlabs>(zv)}};
+  g.variants = {{"zvvarget", trial_of<ZarvoSlabs>(zv)}, {"4 preads", trial_of<PreadSlabs>(zv)}};
   Row row;
   row.label = "100k random 4x4 double slabs";
   row.subject = {0};

@@ -1,10 +1,10 @@
 // suite.cpp - interleaved rounds, medians, and the printed table.
 #include "suite.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace bench {
 namespace {
@@ -50,8 +50,8 @@ std::string format_mib(long bytes) {
 }
 
 // Time per operation of a combo in one round; false when a part is missing.
-bool combo_time(const std::vector<VariantResult>& results, const Combo& combo,
-                size_t round, double* seconds) {
+bool combo_time(const std::vector<VariantResult>& results, const Combo& combo, size_t round,
+                double* seconds) {
   double sum = 0;
   for (int v : combo) {
     const VariantResult& r = results[static_cast<size_t>(v)];
@@ -64,24 +64,22 @@ bool combo_time(const std::vector<VariantResult>& results, const Combo& combo,
 }
 
 std::string combo_error(const std::vector<VariantResult>& results,
-                        const std::vector<Variant>& variants,
-                        const Combo& combo) {
+                        const std::vector<Variant>& variants, const Combo& combo) {
   for (int v : combo) {
     const VariantResult& r = results[static_cast<size_t>(v)];
-    if (!r.error.empty())
-      return variants[static_cast<size_t>(v)].name + ": " + r.error;
+    if (!r.error.empty()) return variants[static_cast<size_t>(v)].name + ": " + r.error;
   }
   return "";
 }
 
 void print_header() {
-  std::printf("%-46s %10s %10s %7s %9s %10s  %s\n", "workload", "zarvo",
-              "baseline", "ratio", "target", "peak+mem", "result");
+  std::printf("%-46s %10s %10s %7s %9s %10s  %s\n", "workload", "zarvo", "baseline", "ratio",
+              "target", "peak+mem", "result");
 }
 
 // Prints one row; returns true when it met its target.
-bool print_row(const Group& group, const Row& row,
-               const std::vector<VariantResult>& results, size_t rounds) {
+bool print_row(const Group& group, const Row& row, const std::vector<VariantResult>& results,
+               size_t rounds) {
   std::string error = combo_error(results, group.variants, row.subject);
   for (const Combo& c : row.baselines)
     if (error.empty()) error = combo_error(results, group.variants, c);
@@ -111,8 +109,8 @@ bool print_row(const Group& group, const Row& row,
 
   std::string label = group.name + " " + row.label;
   if (subject.empty()) {
-    std::printf("%-46s %10s %10s %7s %9s %10s  FAIL %s\n", label.c_str(), "-",
-                "-", "-", "-", "-", error.c_str());
+    std::printf("%-46s %10s %10s %7s %9s %10s  FAIL %s\n", label.c_str(), "-", "-", "-", "-", "-",
+                error.c_str());
     return false;
   }
   double s = median(subject);
@@ -140,25 +138,23 @@ bool print_row(const Group& group, const Row& row,
   std::string result = met && memory_met ? "ok" : "MISS";
   if (!memory_met) result += " (memory)";
   if (!error.empty()) result += "  (" + error + ")";
-  std::printf("%-46s %10s %10s %7s %9s %10s  %s\n", label.c_str(),
-              format_time(s).c_str(), base_text.c_str(), ratio_text.c_str(),
-              target_text.c_str(), format_mib(peak).c_str(), result.c_str());
+  std::printf("%-46s %10s %10s %7s %9s %10s  %s\n", label.c_str(), format_time(s).c_str(),
+              base_text.c_str(), ratio_text.c_str(), target_text.c_str(), format_mib(peak).c_str(),
+              result.c_str());
   return met && memory_met && error.empty();
 }
 
 void print_samples(const Group& group, const std::vector<VariantResult>& results) {
   for (size_t v = 0; v < results.size(); ++v) {
     std::printf("  %s %-24s", group.name.c_str(), group.variants[v].name.c_str());
-    for (const Sample& s : results[v].rounds)
-      std::printf(" %10s", format_time(s.seconds).c_str());
+    for (const Sample& s : results[v].rounds) std::printf(" %10s", format_time(s.seconds).c_str());
     std::printf("\n");
   }
 }
 
 bool selected(const Group& group, const Options& options) {
   if (options.only.empty()) return true;
-  return std::find(options.only.begin(), options.only.end(), group.name) !=
-         options.only.end();
+  return std::find(options.only.begin(), options.only.end(), group.name) != options.only.end();
 }
 
 }  // namespace
@@ -183,8 +179,7 @@ int run_suite(const std::vector<Group>& groups, const Options& options) {
     // Round 0 is the untimed warm-up.
     for (int round = 0; round <= rounds && prepare_error.empty(); ++round) {
       if (progress) {
-        std::fprintf(stderr, "\r%s round %d/%d ", group.name.c_str(), round,
-                     rounds);
+        std::fprintf(stderr, "\r%s round %d/%d ", group.name.c_str(), round, rounds);
         std::fflush(stderr);
       }
       // A B ... then ... B A: what a trial leaves behind (dirty pages,
@@ -204,8 +199,7 @@ int run_suite(const std::vector<Group>& groups, const Options& options) {
     if (progress) std::fprintf(stderr, "\r%*s\r", 40, "");
     if (options.verbose) print_samples(group, results);
     for (const Row& row : group.rows)
-      if (!print_row(group, row, results, static_cast<size_t>(rounds)))
-        ++missed;
+      if (!print_row(group, row, results, static_cast<size_t>(rounds))) ++missed;
     std::fflush(stdout);
     for (const std::string& f : group.files) unlink(f.c_str());
   }

@@ -3,9 +3,9 @@
 //
 // A group runs its variants A B C, C B A, A B C ... in one process run, one
 // child per trial, after one untimed warm-up round, so that the slow drift of
-// a shared machine and the order of the trials touch every variant alike.  A row compares variants of the same
-// round: its ratio is the median over rounds of (subject / fastest baseline),
-// never a ratio of bare times from different runs.  Single-threaded.
+// a shared machine and the order of the trials touch every variant alike.  A row compares variants
+// of the same round: its ratio is the median over rounds of (subject / fastest baseline), never a
+// ratio of bare times from different runs.  Single-threaded.
 #ifndef ZARVO_BENCH_SUITE_HPP
 #define ZARVO_BENCH_SUITE_HPP
 

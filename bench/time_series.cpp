@@ -28,8 +28,7 @@ class PrepareSeriesFile : public Trial {
     for (long first = 0; first < kRecords; first += kChunk) {
       for (long r = 0; r < kChunk; ++r)
         for (long j = 0; j < kRecordLength; ++j)
-          values[static_cast<size_t>(r * kRecordLength + j)] =
-              record_value(first + r, j);
+          values[static_cast<size_t>(r * kRecordLength + j)] = record_value(first + r, j);
       long start[2] = {first, 0}, count[2] = {kChunk, kRecordLength};
       zv_check(zvvarput(id, var, start, count, values.data()), "zvvarput");
     }
@@ -67,8 +66,7 @@ class ZarvoSeries : public SeriesTrial {
   using SeriesTrial::SeriesTrial;
   void run() override {
     int id = -1;
-    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id),
-                    "zv__open");
+    zv_status_check(zv__open(path_.c_str(), ZV_NOWRITE, nullptr, &id), "zv__open");
     int var = zvvarid(id, "rec");
     zv_check(var, "zvvarid");
     long start[2] = {0, kColumn}, count[2] = {kRecords, 1};
@@ -98,11 +96,9 @@ class PreadWholeRegion : public SeriesTrial {
   }
   void run() override {
     int fd = open_or_fail(path_, O_RDONLY);
-    read_fully(fd, region_.data(), region_.size() * sizeof(float),
-               first_record_);
+    read_fully(fd, region_.data(), region_.size() * sizeof(float), first_record_);
     for (long r = 0; r < kRecords; ++r)
-      series_[static_cast<size_t>(r)] =
-          region_[static_cast<size_t>(r * kRecordLength + kColumn)];
+      series_[static_cast<size_t>(r)] = region_[static_cast<size_t>(r * kRecordLength + kColumn)];
     close_or_fail(fd);
   }
 

@@ -45,8 +45,7 @@ long status_bytes(const char* field) {
   std::string line;
   size_t len = std::strlen(field);
   while (std::getline(in, line)) {
-    if (line.compare(0, len, field) == 0 && line.size() > len &&
-        line[len] == ':')
+    if (line.compare(0, len, field) == 0 && line.size() > len && line[len] == ':')
       return std::stol(line.substr(len + 1)) * 1024;
   }
   return -1;

@@ -41,11 +41,11 @@ TrialMaker trial_of(Args... args) {
 
 struct Sample {
   bool ok = false;
-  double seconds = 0;     // of run()
+  double seconds = 0;  // of run()
   long operations = 1;
-  long peak_extra = 0;    // bytes: peak resident memory during run() above
-                          // the resident memory when run() began
-  long peak_total = 0;    // bytes: peak resident memory of the child
+  long peak_extra = 0;  // bytes: peak resident memory during run() above
+                        // the resident memory when run() began
+  long peak_total = 0;  // bytes: peak resident memory of the child
   std::string error;
 };
 

@@ -42,11 +42,9 @@ int main(int argc, char** argv) {
   std::cout << "hyperslab [3:5, 2:5]: " << values << "\n";
   for (long n = 0; n < values.num(); ++n) {
     char* text = values.as_string(n);  // a new text: delete[] it
-    std::cout << "  " << text << " K -> int " << values.as_int(n)
-              << ", short " << values.as_short(n) << ", byte "
-              << static_cast<int>(values.as_zvbyte(n))
-              << (values.as_zvbyte(n) == zvFillByte ? " (does not fit)" : "")
-              << "\n";
+    std::cout << "  " << text << " K -> int " << values.as_int(n) << ", short "
+              << values.as_short(n) << ", byte " << static_cast<int>(values.as_zvbyte(n))
+              << (values.as_zvbyte(n) == zvFillByte ? " (does not fit)" : "") << "\n";
     delete[] text;
   }
 
@@ -55,8 +53,8 @@ int main(int argc, char** argv) {
   ZvAtt* range = temp->get_att("valid_range");
   if (units && range) {
     char* unit_text = units->as_string(0);
-    std::cout << "units " << unit_text << ", valid range "
-              << range->as_double(0) << " to " << range->as_double(1) << "\n";
+    std::cout << "units " << unit_text << ", valid range " << range->as_double(0) << " to "
+              << range->as_double(1) << "\n";
     delete[] unit_text;
   }
   delete units;  // handles belong to the caller

@@ -99,8 +99,7 @@ static void print_dataset(const char* path) {
   int ndims, nvars, ngatts, recdim, format;
   check(zvinquire(id, &ndims, &nvars, &ngatts, &recdim), "zvinquire");
   check(zv_inq_format(id, &format), "zv_inq_format");
-  printf("file %s, %s format\ndimensions\n", path,
-         format == ZV_FORMAT_LARGE ? "large" : "compact");
+  printf("file %s, %s format\ndimensions\n", path, format == ZV_FORMAT_LARGE ? "large" : "compact");
   for (int d = 0; d < ndims; ++d) {
     char name[ZV_MAX_NAME + 1];
     long size;
@@ -128,9 +127,12 @@ static void print_dataset(const char* path) {
     check(zvvarget(id, v, start, count, values), "zvvarget");
     printf("    %-12s", "values");
     for (long i = 0; i < total; ++i) {
-      if (type == ZV_FLOAT) printf(" %g", ((float*)values)[i]);
-      else if (type == ZV_INT) printf(" %d", ((int*)values)[i]);
-      else printf(" %g", values[i]);
+      if (type == ZV_FLOAT)
+        printf(" %g", ((float*)values)[i]);
+      else if (type == ZV_INT)
+        printf(" %d", ((int*)values)[i]);
+      else
+        printf(" %g", values[i]);
     }
     printf("\n");
     free(values);

@@ -30,8 +30,7 @@ constexpr auto kTimeLimit = std::chrono::seconds(20);
 bool create(const char* path) {
   ZvFile file(path, ZvFile::zvCreateWithFormat);
   ZvVar* level = file.add_var("level", zvTypeDouble, file.add_dim("time"));
-  return level && level->is_valid() &&
-         level->add_att("units", "m") && file.close();
+  return level && level->is_valid() && level->add_att("units", "m") && file.close();
 }
 
 // The writer: appends records 0, 1, ... with a sync after each.
@@ -82,7 +81,7 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(writer, &status, 0);
   bool writer_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::printf("follow_file: saw %ld of %ld records; writer %s\n", seen,
-              records, writer_ok ? "done" : "failed");
+  std::printf("follow_file: saw %ld of %ld records; writer %s\n", seen, records,
+              writer_ok ? "done" : "failed");
   return seen == records && writer_ok ? 0 : 1;
 }

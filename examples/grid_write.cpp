@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
   for (long j = 0; j < kLon; ++j) lon_values[j] = 45.0f * j;
   for (long i = 0; i < kLat; ++i) {
     for (long j = 0; j < kLon; ++j) {
-      temps[i * kLon + j] = 300.0f - 0.5f * lat_values[i] * lat_values[i] / 30 +
-                            0.25f * j;
+      temps[i * kLon + j] = 300.0f - 0.5f * lat_values[i] * lat_values[i] / 30 + 0.25f * j;
       land_values[i * kLon + j] = (i + j) % 3 == 0;
     }
   }

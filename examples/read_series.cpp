@@ -34,8 +34,7 @@ char* text_att(ZvVar* var, const char* name) {
 // or n itself when the file has no such variable.
 double coordinate(ZvFile& file, ZvDim* dim, long n) {
   ZvVar* coord = file.get_var(dim->name());
-  return coord != nullptr && coord->num_dims() == 1 ? coord->as_double(n)
-                                                    : static_cast<double>(n);
+  return coord != nullptr && coord->num_dims() == 1 ? coord->as_double(n) : static_cast<double>(n);
 }
 
 }  // namespace
@@ -48,8 +47,7 @@ int main(int argc, char** argv) {
 
   ZvFile file(path);
   if (!file.is_valid()) {
-    std::fprintf(stderr, "read_series: cannot open %s: %s\n", path,
-                 zvstrerror(file.open_status()));
+    std::fprintf(stderr, "read_series: cannot open %s: %s\n", path, zvstrerror(file.open_status()));
     return 1;
   }
   ZvVar* var = file.get_var(name);
@@ -61,17 +59,14 @@ int main(int argc, char** argv) {
   const long records = time->size();
   if (!var->set_cur(0L, i, j)) return fail("no such grid point");
   std::vector<float> series(records > 0 ? records : 1);
-  if (records > 0 && !var->get(series.data(), records, 1, 1))
-    return fail("cannot read the series");
+  if (records > 0 && !var->get(series.data(), records, 1, 1)) return fail("cannot read the series");
 
   char* units = text_att(var, "units");
   ZvDim* lat = var->get_dim(1);
   ZvDim* lon = var->get_dim(2);
   std::printf("%s at %s %g, %s %g: %ld records in %s\n", name, lat->name(),
-              coordinate(file, lat, i), lon->name(), coordinate(file, lon, j),
-              records, units);
-  for (long r = 0; r < records; ++r)
-    std::printf("  %s %ld: %g\n", time->name(), r, series[r]);
+              coordinate(file, lat, i), lon->name(), coordinate(file, lon, j), records, units);
+  for (long r = 0; r < records; ++r) std::printf("  %s %ld: %g\n", time->name(), r, series[r]);
   delete[] units;
   return 0;
 }

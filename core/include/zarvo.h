@@ -43,83 +43,83 @@ extern "C" {
 #endif
 
 /* Element type codes. */
-#define ZV_BYTE   1 /* unsigned 8-bit */
-#define ZV_CHAR   2 /* 8-bit character */
-#define ZV_SHORT  3 /* signed 16-bit */
-#define ZV_INT    4 /* signed 32-bit */
-#define ZV_FLOAT  5 /* IEEE single */
+#define ZV_BYTE 1   /* unsigned 8-bit */
+#define ZV_CHAR 2   /* 8-bit character */
+#define ZV_SHORT 3  /* signed 16-bit */
+#define ZV_INT 4    /* signed 32-bit */
+#define ZV_FLOAT 5  /* IEEE single */
 #define ZV_DOUBLE 6 /* IEEE double */
 
 /* Open and create flags. */
-#define ZV_NOWRITE   0     /* open read-only */
-#define ZV_WRITE     1     /* open read-write */
-#define ZV_CLOBBER   0     /* create over an existing file */
-#define ZV_NOCLOBBER 4     /* refuse to create over an existing path */
-#define ZV_LARGE     0x200 /* create in the large (64-bit) format */
+#define ZV_NOWRITE 0   /* open read-only */
+#define ZV_WRITE 1     /* open read-write */
+#define ZV_CLOBBER 0   /* create over an existing file */
+#define ZV_NOCLOBBER 4 /* refuse to create over an existing path */
+#define ZV_LARGE 0x200 /* create in the large (64-bit) format */
 
 /* Format codes reported by zv_inq_format (3 and 4 are reserved). */
 #define ZV_FORMAT_COMPACT 1
-#define ZV_FORMAT_LARGE   2
+#define ZV_FORMAT_LARGE 2
 
 /* Fill modes for zvsetfill. */
-#define ZV_FILL   0
+#define ZV_FILL 0
 #define ZV_NOFILL 1
 
 /* Bits of the option word zvopts. */
 #define ZV_VERBOSE 1
-#define ZV_FATAL   2
+#define ZV_FATAL 2
 
 /* The size given to zvdimdef for the record dimension. */
 #define ZV_UNLIMITED 0L
 
 /* Limits. */
-#define ZV_MAX_NAME      255  /* bytes in a name, without the terminator */
-#define ZV_MAX_DIMS      1024 /* dimensions per file */
-#define ZV_MAX_VARS      8192 /* variables per file */
-#define ZV_MAX_VAR_DIMS  1024 /* dimensions per variable */
-#define ZV_MAX_ATTS      8192 /* attributes per variable, and global ones */
+#define ZV_MAX_NAME 255      /* bytes in a name, without the terminator */
+#define ZV_MAX_DIMS 1024     /* dimensions per file */
+#define ZV_MAX_VARS 8192     /* variables per file */
+#define ZV_MAX_VAR_DIMS 1024 /* dimensions per variable */
+#define ZV_MAX_ATTS 8192     /* attributes per variable, and global ones */
 
 /* Fill values: what an unwritten value reads as while fill mode is on. */
-#define ZV_FILL_BYTE   129
-#define ZV_FILL_CHAR   0
-#define ZV_FILL_SHORT  (-32767)
-#define ZV_FILL_INT    (-2147483647)
-#define ZV_FILL_FLOAT  9.969209968386869e36f
+#define ZV_FILL_BYTE 129
+#define ZV_FILL_CHAR 0
+#define ZV_FILL_SHORT (-32767)
+#define ZV_FILL_INT (-2147483647)
+#define ZV_FILL_FLOAT 9.969209968386869e36f
 #define ZV_FILL_DOUBLE 9.969209968386869e36
 
 /* Statuses.  Every failure has a negative status of its own; these values
  * are stable. */
-#define ZV_NOERR        0
-#define ZV_EBADID      (-1)  /* not the id of an open file */
-#define ZV_EBADDIM     (-2)  /* no dimension with that id */
-#define ZV_ENOTVAR     (-3)  /* no variable with that id */
-#define ZV_EBADNAME    (-4)  /* name empty, too long, not UTF-8, or holds a control character */
-#define ZV_ENAMEINUSE  (-5)  /* name already in use */
-#define ZV_ENONAME     (-6)  /* no dimension or variable of that name */
-#define ZV_ENOTATT     (-7)  /* no such attribute */
-#define ZV_EBADTYPE    (-8)  /* not a type code */
-#define ZV_EBADSIZE    (-9)  /* dimension size negative or too large */
-#define ZV_EUNLIMIT    (-10) /* a second unlimited dimension */
-#define ZV_EUNLIMPOS   (-11) /* the unlimited dimension in a place but first */
-#define ZV_EMAXDIMS    (-12) /* too many dimensions in the file */
-#define ZV_EMAXVARS    (-13) /* too many variables in the file */
-#define ZV_EMAXATTS    (-14) /* too many attributes */
-#define ZV_EMAXVARDIMS (-15) /* too many dimensions for one variable */
-#define ZV_EEDGE       (-16) /* corner or edge out of range, negative or overflowing */
-#define ZV_EPERM       (-17) /* write to a file opened read-only */
-#define ZV_EINDEFINE   (-18) /* operation not allowed in define mode */
+#define ZV_NOERR 0
+#define ZV_EBADID (-1)        /* not the id of an open file */
+#define ZV_EBADDIM (-2)       /* no dimension with that id */
+#define ZV_ENOTVAR (-3)       /* no variable with that id */
+#define ZV_EBADNAME (-4)      /* name empty, too long, not UTF-8, or holds a control character */
+#define ZV_ENAMEINUSE (-5)    /* name already in use */
+#define ZV_ENONAME (-6)       /* no dimension or variable of that name */
+#define ZV_ENOTATT (-7)       /* no such attribute */
+#define ZV_EBADTYPE (-8)      /* not a type code */
+#define ZV_EBADSIZE (-9)      /* dimension size negative or too large */
+#define ZV_EUNLIMIT (-10)     /* a second unlimited dimension */
+#define ZV_EUNLIMPOS (-11)    /* the unlimited dimension in a place but first */
+#define ZV_EMAXDIMS (-12)     /* too many dimensions in the file */
+#define ZV_EMAXVARS (-13)     /* too many variables in the file */
+#define ZV_EMAXATTS (-14)     /* too many attributes */
+#define ZV_EMAXVARDIMS (-15)  /* too many dimensions for one variable */
+#define ZV_EEDGE (-16)        /* corner or edge out of range, negative or overflowing */
+#define ZV_EPERM (-17)        /* write to a file opened read-only */
+#define ZV_EINDEFINE (-18)    /* operation not allowed in define mode */
 #define ZV_ENOTINDEFINE (-19) /* operation allowed only in define mode */
-#define ZV_ENOTZV      (-20) /* not a zarvo file */
-#define ZV_ECORRUPT    (-21) /* damaged file: check value or header contradicts itself */
-#define ZV_EVERSION    (-22) /* file written by a newer format version */
-#define ZV_ERANGE      (-23) /* value out of range for its type */
-#define ZV_ETOOBIG     (-24) /* variable or record too large for the file's format */
-#define ZV_ELOCKED     (-25) /* another writer holds the file open */
-#define ZV_EIO         (-26) /* operating-system failure (see the verbose message) */
-#define ZV_EINVAL      (-27) /* invalid argument (flags, fill mode, null pointer, count) */
-#define ZV_EEXIST      (-28) /* path exists and ZV_NOCLOBBER was given */
-#define ZV_ENOMEM      (-29) /* out of memory */
-#define ZV_EMAXFILES   (-30) /* no more file ids */
+#define ZV_ENOTZV (-20)       /* not a zarvo file */
+#define ZV_ECORRUPT (-21)     /* damaged file: check value or header contradicts itself */
+#define ZV_EVERSION (-22)     /* file written by a newer format version */
+#define ZV_ERANGE (-23)       /* value out of range for its type */
+#define ZV_ETOOBIG (-24)      /* variable or record too large for the file's format */
+#define ZV_ELOCKED (-25)      /* another writer holds the file open */
+#define ZV_EIO (-26)          /* operating-system failure (see the verbose message) */
+#define ZV_EINVAL (-27)       /* invalid argument (flags, fill mode, null pointer, count) */
+#define ZV_EEXIST (-28)       /* path exists and ZV_NOCLOBBER was given */
+#define ZV_ENOMEM (-29)       /* out of memory */
+#define ZV_EMAXFILES (-30)    /* no more file ids */
 
 /* The process-wide option and last-error words. */
 extern int zvopts;
@@ -130,8 +130,7 @@ const char* zvstrerror(int status);
 
 /* Files. */
 int zv__open(const char* path, int mode, unsigned int* hint, int* id);
-int zv__create(const char* path, int mode, size_t initial_size,
-               unsigned int* hint, int* id);
+int zv__create(const char* path, int mode, size_t initial_size, unsigned int* hint, int* id);
 int zv_inq_format(int id, int* format);
 int zvredef(int id);
 int zvendef(int id);
@@ -157,25 +156,18 @@ int zvdimrename(int id, int dimid, const char* name);
 /* Variables. */
 int zvvardef(int id, const char* name, int type, int ndims, const int* dimids);
 int zvvarid(int id, const char* name);
-int zvvarinq(int id, int varid, char* name, int* type, int* ndims,
-             int* dimids, int* natts);
+int zvvarinq(int id, int varid, char* name, int* type, int* ndims, int* dimids, int* natts);
 int zvvarrename(int id, int varid, const char* name);
-int zvvarput(int id, int varid, const long* start, const long* count,
-             const void* values);
-int zvvarget(int id, int varid, const long* start, const long* count,
-             void* values);
+int zvvarput(int id, int varid, const long* start, const long* count, const void* values);
+int zvvarget(int id, int varid, const long* start, const long* count, void* values);
 /* Int (ZV_INT) variables from and to arrays of C long: the put refuses the
  * whole transfer with ZV_ERANGE if one value does not fit 32 bits. */
-int zvvarputlong(int id, int varid, const long* start, const long* count,
-                 const long* values);
-int zvvargetlong(int id, int varid, const long* start, const long* count,
-                 long* values);
+int zvvarputlong(int id, int varid, const long* start, const long* count, const long* values);
+int zvvargetlong(int id, int varid, const long* start, const long* count, long* values);
 
 /* Attributes (varid -1: the global attributes). */
-int zvattput(int id, int varid, const char* name, int type, int count,
-             const void* values);
-int zvattputlong(int id, int varid, const char* name, int count,
-                 const long* values);
+int zvattput(int id, int varid, const char* name, int type, int count, const void* values);
+int zvattputlong(int id, int varid, const char* name, int count, const long* values);
 int zvattinq(int id, int varid, const char* name, int* type, int* count);
 int zvattget(int id, int varid, const char* name, void* values);
 int zvattname(int id, int varid, int attnum, char* name);

@@ -61,8 +61,7 @@ inline constexpr float zvFillFloat = 9.969209968386869e36f;
 inline constexpr double zvFillDouble = 9.969209968386869e36;
 
 // The element types of the typed families, in declaration order.
-#define ZV_ELEMENT_TYPES(X) \
-  X(zvbyte) X(char) X(short) X(int) X(long) X(float) X(double)
+#define ZV_ELEMENT_TYPES(X) X(zvbyte) X(char) X(short) X(int) X(long) X(float) X(double)
 
 class ZvFile;
 class ZvDim;
@@ -181,25 +180,25 @@ extern template class ZvValuesOf<double>;
 // constructor (no elements, null data), a sized one (elements left
 // uninitialised), a filling one, deep copy and assignment, and invalid():
 // 1 when some element equals the class's fill value.
-#define ZV_DECLARE_VALUES_CLASS(NAME, T)              \
-  class NAME : public ZvValuesOf<T> {                 \
-   public:                                            \
-    NAME();                                           \
-    explicit NAME(long n);                            \
-    NAME(long n, const T* src);                       \
-    NAME(const NAME& other);                          \
-    ~NAME() override;                                 \
-    virtual NAME& operator=(const NAME& other);       \
-    virtual int invalid() const;                      \
+#define ZV_DECLARE_VALUES_CLASS(NAME, T)        \
+  class NAME : public ZvValuesOf<T> {           \
+   public:                                      \
+    NAME();                                     \
+    explicit NAME(long n);                      \
+    NAME(long n, const T* src);                 \
+    NAME(const NAME& other);                    \
+    ~NAME() override;                           \
+    virtual NAME& operator=(const NAME& other); \
+    virtual int invalid() const;                \
   };
-#define ZV_VALUES_CLASSES(X)        \
-  X(ZvValues_zvbyte, zvbyte)        \
-  X(ZvValues_char, char)            \
-  X(ZvValues_short, short)          \
-  X(ZvValues_int, int)              \
-  X(ZvValues_zvlong, zvlong)        \
-  X(ZvValues_long, long)            \
-  X(ZvValues_float, float)          \
+#define ZV_VALUES_CLASSES(X) \
+  X(ZvValues_zvbyte, zvbyte) \
+  X(ZvValues_char, char)     \
+  X(ZvValues_short, short)   \
+  X(ZvValues_int, int)       \
+  X(ZvValues_zvlong, zvlong) \
+  X(ZvValues_long, long)     \
+  X(ZvValues_float, float)   \
   X(ZvValues_double, double)
 ZV_VALUES_CLASSES(ZV_DECLARE_VALUES_CLASS)
 #undef ZV_DECLARE_VALUES_CLASS
@@ -272,15 +271,10 @@ class ZvFile {
     zvFormatCode4 = 3,
     zvFormatOther = 4
   };
-  enum FillMode : int {
-    zvFillModeInitial = 0,
-    zvFillModeOn = 0,
-    zvFillModeOff = 1
-  };
+  enum FillMode : int { zvFillModeInitial = 0, zvFillModeOn = 0, zvFillModeOff = 1 };
 
-  ZvFile(const char* path, FileMode mode = zvOpenWithFormat,
-         unsigned int* hint = nullptr, unsigned int initial_size = 0,
-         FileFormat format = zvFormatCode1);
+  ZvFile(const char* path, FileMode mode = zvOpenWithFormat, unsigned int* hint = nullptr,
+         unsigned int initial_size = 0, FileFormat format = zvFormatCode1);
   virtual ~ZvFile();
   ZvFile(const ZvFile&) = delete;
   ZvFile& operator=(const ZvFile&) = delete;
@@ -304,13 +298,13 @@ class ZvFile {
   ZvDim* add_dim(const char* name, long size);
   ZvDim* add_dim(const char* name);  // the record dimension
   ZvVar* add_var(const char* name, ZvType type, const ZvDim* d0 = nullptr,
-                 const ZvDim* d1 = nullptr, const ZvDim* d2 = nullptr,
-                 const ZvDim* d3 = nullptr, const ZvDim* d4 = nullptr);
+                 const ZvDim* d1 = nullptr, const ZvDim* d2 = nullptr, const ZvDim* d3 = nullptr,
+                 const ZvDim* d4 = nullptr);
   ZvVar* add_var(const char* name, ZvType type, int count, const ZvDim** dims);
 
   // Global attributes, written as ZvVar::add_att writes them.
-#define ZV_DECLARE_ADD_ATT(T)                        \
-  unsigned int add_att(const char* name, T value);   \
+#define ZV_DECLARE_ADD_ATT(T)                      \
+  unsigned int add_att(const char* name, T value); \
   unsigned int add_att(const char* name, int n, const T* values);
   ZV_ELEMENT_TYPES(ZV_DECLARE_ADD_ATT)
 #undef ZV_DECLARE_ADD_ATT
@@ -398,8 +392,8 @@ class ZvVar : public ZvTypedComponent {
   // Attributes.  The single-value forms write one element of the argument's
   // own type; the text form writes strlen(text) chars, no terminator; int
   // and long both write the 32-bit int type.
-#define ZV_DECLARE_ADD_ATT(T)                        \
-  unsigned int add_att(const char* name, T value);   \
+#define ZV_DECLARE_ADD_ATT(T)                      \
+  unsigned int add_att(const char* name, T value); \
   unsigned int add_att(const char* name, int n, const T* values);
   ZV_ELEMENT_TYPES(ZV_DECLARE_ADD_ATT)
 #undef ZV_DECLARE_ADD_ATT
@@ -411,17 +405,14 @@ class ZvVar : public ZvTypedComponent {
   // variable's type must match T exactly (int and long both need int).
   // Five-edge forms: an edge of 0 ends the list.  Array forms: num_dims()
   // edges.  set_cur: a position of -1 ends the list; the rest become 0.
-#define ZV_DECLARE_TRANSFER(T)                                            \
-  unsigned int put(const T* values, long e0, long e1 = 0, long e2 = 0,   \
-                   long e3 = 0, long e4 = 0);                            \
-  unsigned int put(const T* values, const long* edges);                  \
-  unsigned int get(T* values, long e0, long e1 = 0, long e2 = 0,         \
-                   long e3 = 0, long e4 = 0) const;                      \
+#define ZV_DECLARE_TRANSFER(T)                                                                    \
+  unsigned int put(const T* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0); \
+  unsigned int put(const T* values, const long* edges);                                           \
+  unsigned int get(T* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0) const; \
   unsigned int get(T* values, const long* edges) const;
   ZV_ELEMENT_TYPES(ZV_DECLARE_TRANSFER)
 #undef ZV_DECLARE_TRANSFER
-  unsigned int set_cur(long c0 = -1, long c1 = -1, long c2 = -1, long c3 = -1,
-                       long c4 = -1);
+  unsigned int set_cur(long c0 = -1, long c1 = -1, long c2 = -1, long c3 = -1, long c4 = -1);
   unsigned int set_cur(long* positions);
   // set_cur(0) would otherwise be ambiguous: 0 is also a null long*.
   unsigned int set_cur(int c0) { return set_cur(static_cast<long>(c0)); }
@@ -436,7 +427,7 @@ class ZvVar : public ZvTypedComponent {
   ZvValues* get_rec(ZvDim* dim, long rec);
   ZvValues* get_rec(long rec);
   ZvValues* get_rec();
-#define ZV_DECLARE_RECORDS(T)                                   \
+#define ZV_DECLARE_RECORDS(T)                                  \
   unsigned int put_rec(ZvDim* dim, const T* values, long rec); \
   unsigned int put_rec(const T* values, long rec);             \
   unsigned int put_rec(ZvDim* dim, const T* values);           \

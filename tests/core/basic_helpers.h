@@ -26,13 +26,38 @@ inline std::vector<unsigned char> Values(int type, size_t n, int seed) {
     long k = static_cast<long>(i) * 7 + seed * 131 + 3;
     unsigned char* at = out.data() + i * static_cast<size_t>(zvtypelen(type));
     switch (type) {
-      case ZV_BYTE: { uint8_t v = static_cast<uint8_t>(k % 251); std::memcpy(at, &v, 1); break; }
-      case ZV_CHAR: { char v = static_cast<char>('a' + k % 26); std::memcpy(at, &v, 1); break; }
-      case ZV_SHORT: { int16_t v = static_cast<int16_t>(k % 30000 - 15000); std::memcpy(at, &v, 2); break; }
-      case ZV_INT: { int32_t v = static_cast<int32_t>(k * 100003 - 7); std::memcpy(at, &v, 4); break; }
-      case ZV_FLOAT: { float v = static_cast<float>(k) * 0.25f - 3.5f; std::memcpy(at, &v, 4); break; }
-      case ZV_DOUBLE: { double v = static_cast<double>(k) * 1e-3 + 1e10; std::memcpy(at, &v, 8); break; }
-      default: break;
+      case ZV_BYTE: {
+        uint8_t v = static_cast<uint8_t>(k % 251);
+        std::memcpy(at, &v, 1);
+        break;
+      }
+      case ZV_CHAR: {
+        char v = static_cast<char>('a' + k % 26);
+        std::memcpy(at, &v, 1);
+        break;
+      }
+      case ZV_SHORT: {
+        int16_t v = static_cast<int16_t>(k % 30000 - 15000);
+        std::memcpy(at, &v, 2);
+        break;
+      }
+      case ZV_INT: {
+        int32_t v = static_cast<int32_t>(k * 100003 - 7);
+        std::memcpy(at, &v, 4);
+        break;
+      }
+      case ZV_FLOAT: {
+        float v = static_cast<float>(k) * 0.25f - 3.5f;
+        std::memcpy(at, &v, 4);
+        break;
+      }
+      case ZV_DOUBLE: {
+        double v = static_cast<double>(k) * 1e-3 + 1e10;
+        std::memcpy(at, &v, 8);
+        break;
+      }
+      default:
+        break;
     }
   }
   return out;
@@ -42,13 +67,34 @@ inline std::vector<unsigned char> Values(int type, size_t n, int seed) {
 inline std::vector<unsigned char> Fill(int type, size_t n) {
   std::vector<unsigned char> one(static_cast<size_t>(zvtypelen(type)));
   switch (type) {
-    case ZV_BYTE: one[0] = static_cast<unsigned char>(ZV_FILL_BYTE); break;
-    case ZV_CHAR: one[0] = ZV_FILL_CHAR; break;
-    case ZV_SHORT: { int16_t v = ZV_FILL_SHORT; std::memcpy(one.data(), &v, 2); break; }
-    case ZV_INT: { int32_t v = ZV_FILL_INT; std::memcpy(one.data(), &v, 4); break; }
-    case ZV_FLOAT: { float v = ZV_FILL_FLOAT; std::memcpy(one.data(), &v, 4); break; }
-    case ZV_DOUBLE: { double v = ZV_FILL_DOUBLE; std::memcpy(one.data(), &v, 8); break; }
-    default: break;
+    case ZV_BYTE:
+      one[0] = static_cast<unsigned char>(ZV_FILL_BYTE);
+      break;
+    case ZV_CHAR:
+      one[0] = ZV_FILL_CHAR;
+      break;
+    case ZV_SHORT: {
+      int16_t v = ZV_FILL_SHORT;
+      std::memcpy(one.data(), &v, 2);
+      break;
+    }
+    case ZV_INT: {
+      int32_t v = ZV_FILL_INT;
+      std::memcpy(one.data(), &v, 4);
+      break;
+    }
+    case ZV_FLOAT: {
+      float v = ZV_FILL_FLOAT;
+      std::memcpy(one.data(), &v, 4);
+      break;
+    }
+    case ZV_DOUBLE: {
+      double v = ZV_FILL_DOUBLE;
+      std::memcpy(one.data(), &v, 8);
+      break;
+    }
+    default:
+      break;
   }
   std::vector<unsigned char> out;
   for (size_t i = 0; i < n; ++i) out.insert(out.end(), one.begin(), one.end());

@@ -118,7 +118,8 @@ TEST(BasicRedefine, AHeaderOutgrowingItsSlotMovesTheData) {
   std::string text(3000, 't');
   for (int i = 0; i < 4; ++i)
     ASSERT_EQ(zvattput(id, -1, ("long" + std::to_string(i)).c_str(), ZV_CHAR,
-                       static_cast<int>(text.size()), text.data()), 0);
+                       static_cast<int>(text.size()), text.data()),
+              0);
   ASSERT_EQ(zvendef(id), 0);
   ExpectOriginalData(id, 2);
   ASSERT_EQ(zvclose(id), 0);

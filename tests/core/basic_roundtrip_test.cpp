@@ -139,7 +139,8 @@ TEST_P(BasicRoundTrip, StridedSlabsReadTheRightValues) {
   ASSERT_EQ(zvvarget(id, 4, bstart, bcount, block), 0);
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 2; ++c)
-      EXPECT_EQ(std::memcmp(&block[r * 2 + c], shorts.data() + ((1 + r) * kCols + 2 + c) * 2, 2), 0);
+      EXPECT_EQ(std::memcmp(&block[r * 2 + c], shorts.data() + ((1 + r) * kCols + 2 + c) * 2, 2),
+                0);
   // An edge of zero at the end is fine; one past is not.
   long end[2] = {kRecords, 0}, none[2] = {0, kCols};
   EXPECT_EQ(zvvarget(id, 11, end, none, column.data()), 0);

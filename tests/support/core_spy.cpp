@@ -107,4 +107,3 @@ Paused::Paused() : was_recording(state().recording) { state().recording = false;
 Paused::~Paused() { state().recording = was_recording; }
 
 }  // namespace core_spy
-

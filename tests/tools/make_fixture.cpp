@@ -34,19 +34,15 @@ bool write_attributes(ZvFile& file) {
                                 "made by make_fixture\n\"quoted\"\tand "
                                 "\xc3\xbc\x1b[31m") &&
                    file.add_att("comment", "") &&
-                   file.add_att("raw_bytes", "\xff\xc3(ok\xe2\x82") &&
-                   file.add_att("version", 3) &&
-                   file.add_att("scale_factors", 2, scales) &&
-                   file.add_att("flags", 3, flags) &&
-                   file.add_att("levels", 3, levels) &&
-                   file.add_att("letter", 'z') &&
+                   file.add_att("raw_bytes", "\xff\xc3(ok\xe2\x82") && file.add_att("version", 3) &&
+                   file.add_att("scale_factors", 2, scales) && file.add_att("flags", 3, flags) &&
+                   file.add_att("levels", 3, levels) && file.add_att("letter", 'z') &&
                    file.add_att("weights", 16, weights),
                "global attributes");
 }
 
 bool write_fixture(const std::string& path) {
-  ZvFile file(path.c_str(), ZvFile::zvCreateWithFormat, nullptr, 0,
-              ZvFile::zvFormatCode1);
+  ZvFile file(path.c_str(), ZvFile::zvCreateWithFormat, nullptr, 0, ZvFile::zvFormatCode1);
   if (!check(file.is_valid(), "create fixture.zv")) return false;
   ZvDim* time = file.add_dim("time");
   ZvDim* lat = file.add_dim("lat", 3);
@@ -65,24 +61,19 @@ bool write_fixture(const std::string& path) {
   ZvVar* count = file.add_var("count", zvTypeInt);
   ZvVar* ratio = file.add_var("ratio", zvTypeDouble);
   ZvVar* series = file.add_var("series", zvTypeInt, n);
-  if (!check(series && series->is_valid() && time_v->is_valid(),
-             "definitions"))
-    return false;
+  if (!check(series && series->is_valid() && time_v->is_valid(), "definitions")) return false;
 
   const float range[] = {-90, 90};
   if (!check(time_v->add_att("units", "hours since 2024-01-01 00:00") &&
                  lat_v->add_att("units", "degrees_north") &&
                  lat_v->add_att("valid_range", 2, range) &&
-                 lon_v->add_att("units", "degrees_east") &&
-                 temp->add_att("units", "K") &&
+                 lon_v->add_att("units", "degrees_east") && temp->add_att("units", "K") &&
                  temp->add_att("long_name", "air temperature") &&
-                 temp->add_att("missing_value", zvFillFloat) &&
-                 pressure->add_att("units", "hPa") &&
+                 temp->add_att("missing_value", zvFillFloat) && pressure->add_att("units", "hPa") &&
                  elevation->add_att("units", "m") &&
                  elevation->add_att("valid_min", static_cast<short>(-500)) &&
                  quality->add_att("meaning", "0 bad, 255 best") &&
-                 count->add_att("note", "a scalar") &&
-                 write_attributes(file),
+                 count->add_att("note", "a scalar") && write_attributes(file),
              "attributes"))
     return false;
 
@@ -91,34 +82,33 @@ bool write_fixture(const std::string& path) {
   const float lons[] = {0, 90, 180, 270};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  const float temps[] = {271.5f, 272.25f, 273, 274.125f, 280, 281, 282, 283,
-                         nan, inf, -inf, 1e-7f,
-                         270, 1.0f / 3, 2e9f, -0.5f, 290, 291, 292, 293,
-                         300, 301, 302, 303};
+  const float temps[] = {271.5f, 272.25f, 273,  274.125f, 280, 281,      282,  283,
+                         nan,    inf,     -inf, 1e-7f,    270, 1.0f / 3, 2e9f, -0.5f,
+                         290,    291,     292,  293,      300, 301,      302,  303};
   const double pressures[] = {1013.25, 1009.5};
-  const short elevations[] = {-500, 0, 12, 32767, 100, 200, 300, 400,
-                              -32768, -1, 1, 2};
+  const short elevations[] = {-500, 0, 12, 32767, 100, 200, 300, 400, -32768, -1, 1, 2};
   const zvbyte qualities[] = {0, 128, 255};
   // Four names of 8 bytes each: padded with NULs, and one filling its row.
-  const char names[4 * 8 + 1] = "alpha\0\0\0" "beta\0\0\0\0" "tab\there"
-                                "q\"uote\0\0";
+  const char names[4 * 8 + 1] =
+      "alpha\0\0\0"
+      "beta\0\0\0\0"
+      "tab\there"
+      "q\"uote\0\0";
   const char code_text[8] = {'Z', 'V', '-', '0', '1', 0, 0, 0};
   int series_values[30];
   for (int i = 0; i < 30; ++i) series_values[i] = (i - 10) * i * 3701;
   const int count_value = 42;
   const double ratio_value = 1.0 / 3;
-  bool ok = time_v->put(times, 2) && lat_v->put(lats, 3) &&
-            lon_v->put(lons, 4) && temp->put(temps, 2, 3, 4) &&
-            pressure->put(pressures, 2) && elevation->put(elevations, 3, 4) &&
-            quality->put(qualities, 3) && station->put(names, 4, 8) &&
-            code->put(code_text, 8) && count->put(&count_value, 1) &&
+  bool ok = time_v->put(times, 2) && lat_v->put(lats, 3) && lon_v->put(lons, 4) &&
+            temp->put(temps, 2, 3, 4) && pressure->put(pressures, 2) &&
+            elevation->put(elevations, 3, 4) && quality->put(qualities, 3) &&
+            station->put(names, 4, 8) && code->put(code_text, 8) && count->put(&count_value, 1) &&
             ratio->put(&ratio_value, 1) && series->put(series_values, 30);
   return check(ok, "values") && check(file.close(), "close fixture.zv");
 }
 
 bool write_empty(const std::string& path) {
-  ZvFile file(path.c_str(), ZvFile::zvCreateWithFormat, nullptr, 0,
-              ZvFile::zvFormatCode2);
+  ZvFile file(path.c_str(), ZvFile::zvCreateWithFormat, nullptr, 0, ZvFile::zvFormatCode2);
   if (!check(file.is_valid(), "create empty.zv")) return false;
   ZvDim* time = file.add_dim("time");
   ZvDim* x = file.add_dim("x", 2);
@@ -127,8 +117,8 @@ bool write_empty(const std::string& path) {
   file.add_var("label", zvTypeChar, time, x);
   ZvVar* x_v = file.add_var("x", zvTypeInt, x);
   const int xs[] = {10, 20};
-  bool ok = obs && obs->add_att("units", "count") &&
-            file.add_att("state", "no records yet") && x_v->put(xs, 2);
+  bool ok = obs && obs->add_att("units", "count") && file.add_att("state", "no records yet") &&
+            x_v->put(xs, 2);
   return check(ok, "empty.zv contents") && check(file.close(), "close empty.zv");
 }
 
@@ -141,7 +131,5 @@ int main(int argc, char** argv) {
   }
   std::string dir = argv[1];
   std::ofstream(dir + "/not-zarvo.txt") << "just some text, not a data file\n";
-  return write_fixture(dir + "/fixture.zv") && write_empty(dir + "/empty.zv")
-             ? 0
-             : 1;
+  return write_fixture(dir + "/fixture.zv") && write_empty(dir + "/empty.zv") ? 0 : 1;
 }

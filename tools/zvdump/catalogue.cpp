@@ -43,18 +43,16 @@ long element_count(const std::vector<long>& count) {
 // the typed get that fills it.  An empty block needs no read (and has no
 // array to read into).
 template <class Buffer, class T>
-std::unique_ptr<ZvValues> read_typed(ZvVar& var, std::vector<long>& start,
-                                     std::vector<long>& count, long n) {
+std::unique_ptr<ZvValues> read_typed(ZvVar& var, std::vector<long>& start, std::vector<long>& count,
+                                     long n) {
   auto buffer = std::make_unique<Buffer>(n);
   if (n == 0) return buffer;
-  if (!var.set_cur(start.data()) ||
-      !var.get(static_cast<T*>(buffer->base()), count.data()))
+  if (!var.set_cur(start.data()) || !var.get(static_cast<T*>(buffer->base()), count.data()))
     return nullptr;
   return buffer;
 }
 
-std::unique_ptr<ZvValues> read_slab(ZvVar& var, std::vector<long> start,
-                                    std::vector<long> count) {
+std::unique_ptr<ZvValues> read_slab(ZvVar& var, std::vector<long> start, std::vector<long> count) {
   long n = element_count(count);
   if (count.empty()) {  // a scalar: hand the core real arrays all the same
     start.push_back(0);
@@ -67,19 +65,21 @@ std::unique_ptr<ZvValues> read_slab(ZvVar& var, std::vector<long> start,
       return read_typed<ZvValues_char, char>(var, start, count, n);
     case zvTypeShort:
       return read_typed<ZvValues_short, short>(var, start, count, n);
-    case zvTypeInt: return read_typed<ZvValues_int, int>(var, start, count, n);
+    case zvTypeInt:
+      return read_typed<ZvValues_int, int>(var, start, count, n);
     case zvTypeFloat:
       return read_typed<ZvValues_float, float>(var, start, count, n);
     case zvTypeDouble:
       return read_typed<ZvValues_double, double>(var, start, count, n);
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
 // The last request per variable, -a filling in the others.
-std::map<std::string, const ValueRequest*> chosen_requests(
-    const FileOutline& outline, const DumpOptions& options,
-    std::string& missing) {
+std::map<std::string, const ValueRequest*> chosen_requests(const FileOutline& outline,
+                                                           const DumpOptions& options,
+                                                           std::string& missing) {
   std::map<std::string, const ValueRequest*> chosen;
   for (const ValueRequest& request : options.requests) {
     bool known = false;
@@ -89,8 +89,7 @@ std::map<std::string, const ValueRequest*> chosen_requests(
   }
   if (options.all_values) {
     static const ValueRequest whole;
-    for (const VarInfo& var : outline.vars)
-      chosen.emplace(var.name, &whole);
+    for (const VarInfo& var : outline.vars) chosen.emplace(var.name, &whole);
   }
   return chosen;
 }
@@ -99,13 +98,20 @@ std::map<std::string, const ValueRequest*> chosen_requests(
 
 std::string type_name(ZvType type) {
   switch (type) {
-    case zvTypeByte: return "byte";
-    case zvTypeChar: return "char";
-    case zvTypeShort: return "short";
-    case zvTypeInt: return "int";
-    case zvTypeFloat: return "float";
-    case zvTypeDouble: return "double";
-    default: return "type " + std::to_string(static_cast<int>(type));
+    case zvTypeByte:
+      return "byte";
+    case zvTypeChar:
+      return "char";
+    case zvTypeShort:
+      return "short";
+    case zvTypeInt:
+      return "int";
+    case zvTypeFloat:
+      return "float";
+    case zvTypeDouble:
+      return "double";
+    default:
+      return "type " + std::to_string(static_cast<int>(type));
   }
 }
 
@@ -116,8 +122,7 @@ FileOutline read_outline(const ZvFile& file, const std::string& path) {
   for (int i = 0; i < file.num_dims(); ++i) {
     const ZvDim* dim = file.get_dim(i);
     if (!dim) continue;
-    outline.dims.push_back(
-        {name_or_empty(dim->name()), dim->size(), dim->is_unlimited() != 0});
+    outline.dims.push_back({name_or_empty(dim->name()), dim->size(), dim->is_unlimited() != 0});
   }
   for (int i = 0; i < file.num_vars(); ++i)
     if (const ZvVar* var = file.get_var(i)) outline.vars.push_back(read_var(*var));
@@ -126,8 +131,7 @@ FileOutline read_outline(const ZvFile& file, const std::string& path) {
   return outline;
 }
 
-ReadStatus read_values(const ZvFile& file, const FileOutline& outline,
-                       const DumpOptions& options,
+ReadStatus read_values(const ZvFile& file, const FileOutline& outline, const DumpOptions& options,
                        std::vector<ValueBlock>& blocks, std::string& error) {
   std::string missing;
   auto chosen = chosen_requests(outline, options, missing);
@@ -144,8 +148,7 @@ ReadStatus read_values(const ZvFile& file, const FileOutline& outline,
     block.var = &info;
     block.whole = request.whole;
     std::string why;
-    if (!resolve_slice(request.ranges, info.shape, info.dim_names, block.start,
-                       block.count, why)) {
+    if (!resolve_slice(request.ranges, info.shape, info.dim_names, block.start, block.count, why)) {
       error = "slice of '" + info.name + "': " + why;
       return ReadStatus::usage_error;
     }
@@ -153,9 +156,8 @@ ReadStatus read_values(const ZvFile& file, const FileOutline& outline,
     // or a variable without values yet, goes through the cursor.
     if (var) {
       bool through_values = request.whole && element_count(block.count) > 0;
-      block.values = through_values
-                         ? std::unique_ptr<ZvValues>(var->values())
-                         : read_slab(*var, block.start, block.count);
+      block.values = through_values ? std::unique_ptr<ZvValues>(var->values())
+                                    : read_slab(*var, block.start, block.count);
     }
     if (!block.values) {
       error = "cannot read the values of '" + info.name + "'";

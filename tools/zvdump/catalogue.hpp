@@ -64,8 +64,7 @@ enum class ReadStatus { ok, usage_error, read_error };
 // Reads the blocks asked for, in the file's order of variables.  A name the
 // file lacks or a slice outside the shape is a usage error; a read that the
 // core refuses is a read error.  `error` then says which.
-ReadStatus read_values(const ZvFile& file, const FileOutline& outline,
-                       const DumpOptions& options,
+ReadStatus read_values(const ZvFile& file, const FileOutline& outline, const DumpOptions& options,
                        std::vector<ValueBlock>& blocks, std::string& error);
 
 // "byte", "char", ... for the element types; "type N" for another code.

@@ -22,11 +22,16 @@ std::string floating_json(Floating x) {
 
 std::string number_json(ZvValues& values, ZvType type, long i) {
   switch (type) {
-    case zvTypeByte: return std::to_string(static_cast<unsigned>(values.as_zvbyte(i)));
-    case zvTypeShort: return std::to_string(values.as_short(i));
-    case zvTypeFloat: return floating_json(values.as_float(i));
-    case zvTypeDouble: return floating_json(values.as_double(i));
-    default: return std::to_string(values.as_int(i));
+    case zvTypeByte:
+      return std::to_string(static_cast<unsigned>(values.as_zvbyte(i)));
+    case zvTypeShort:
+      return std::to_string(values.as_short(i));
+    case zvTypeFloat:
+      return floating_json(values.as_float(i));
+    case zvTypeDouble:
+      return floating_json(values.as_double(i));
+    default:
+      return std::to_string(values.as_int(i));
   }
 }
 
@@ -69,8 +74,7 @@ void write_longs(JsonWriter& json, const std::vector<long>& numbers) {
 
 // The values from element `first` on along dimensions [dim, end): one array
 // level per dimension; for char the last dimension forms a string.
-void write_nested(JsonWriter& json, const ValueBlock& block, size_t dim,
-                  long first) {
+void write_nested(JsonWriter& json, const ValueBlock& block, size_t dim, long first) {
   ZvType type = block.var->type;
   size_t nd = block.count.size();
   bool text = type == zvTypeChar;
@@ -126,9 +130,12 @@ void write_var(JsonWriter& json, const VarInfo& var, const ValueBlock* block) {
 
 const char* format_json(ZvFile::FileFormat format) {
   switch (format) {
-    case ZvFile::zvFormatCode1: return "\"compact\"";
-    case ZvFile::zvFormatCode2: return "\"large\"";
-    default: return "\"unknown\"";
+    case ZvFile::zvFormatCode1:
+      return "\"compact\"";
+    case ZvFile::zvFormatCode2:
+      return "\"large\"";
+    default:
+      return "\"unknown\"";
   }
 }
 

@@ -7,9 +7,7 @@
 
 namespace zvdump {
 
-void JsonWriter::new_line() {
-  os_ << '\n' << std::string(2 * stack_.size(), ' ');
-}
+void JsonWriter::new_line() { os_ << '\n' << std::string(2 * stack_.size(), ' '); }
 
 void JsonWriter::before_value() {
   if (after_key_) {  // the value of a member follows its key on the line

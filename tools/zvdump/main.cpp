@@ -43,11 +43,9 @@ std::string open_failure(const std::string& path, int status) {
   std::string message = zvstrerror(status);
   if (status != ZV_EIO) return message;
   struct stat info;
-  if (stat(path.c_str(), &info) != 0)
-    return message + " (" + std::strerror(errno) + ")";
+  if (stat(path.c_str(), &info) != 0) return message + " (" + std::strerror(errno) + ")";
   if (S_ISDIR(info.st_mode)) return message + " (is a directory)";
-  if (access(path.c_str(), R_OK) != 0)
-    return message + " (" + std::strerror(errno) + ")";
+  if (access(path.c_str(), R_OK) != 0) return message + " (" + std::strerror(errno) + ")";
   return message;
 }
 
@@ -56,8 +54,7 @@ std::string open_failure(const std::string& path, int status) {
 int main(int argc, char** argv) {
   zvdump::DumpOptions options;
   std::string error;
-  if (!zvdump::parse_options(argc, argv, options, error))
-    return usage_error(error);
+  if (!zvdump::parse_options(argc, argv, options, error)) return usage_error(error);
   if (options.help) {
     zvdump::print_usage(std::cout);
     return 0;
@@ -69,13 +66,13 @@ int main(int argc, char** argv) {
 
   ZvFile file(options.path.c_str(), ZvFile::zvOpenWithFormat);
   if (!file.is_valid())
-    return file_error(options.path,
-                      open_failure(options.path, file.open_status()));
+    return file_error(options.path, open_failure(options.path, file.open_status()));
 
   zvdump::FileOutline outline = zvdump::read_outline(file, options.path);
   std::vector<zvdump::ValueBlock> blocks;
   switch (zvdump::read_values(file, outline, options, blocks, error)) {
-    case zvdump::ReadStatus::ok: break;
+    case zvdump::ReadStatus::ok:
+      break;
     case zvdump::ReadStatus::usage_error:
       return usage_error(options.path + ": " + error);
     case zvdump::ReadStatus::read_error:

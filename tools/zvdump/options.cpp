@@ -8,14 +8,12 @@ namespace zvdump {
 namespace {
 
 // Splits "a,b,c" into whole-variable requests; an empty name is an error.
-bool add_name_list(const std::string& list, DumpOptions& options,
-                   std::string& error) {
+bool add_name_list(const std::string& list, DumpOptions& options, std::string& error) {
   size_t begin = 0;
   while (true) {
     size_t comma = list.find(',', begin);
-    std::string name = list.substr(begin, comma == std::string::npos
-                                              ? std::string::npos
-                                              : comma - begin);
+    std::string name =
+        list.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
     if (name.empty()) {
       error = "empty variable name in '-v " + list + "'";
       return false;
@@ -28,8 +26,7 @@ bool add_name_list(const std::string& list, DumpOptions& options,
   }
 }
 
-bool add_slice(const std::string& text, DumpOptions& options,
-               std::string& error) {
+bool add_slice(const std::string& text, DumpOptions& options, std::string& error) {
   ValueRequest request;
   if (!parse_slice(text, request.var, request.ranges, error)) return false;
   request.whole = false;
@@ -40,9 +37,8 @@ bool add_slice(const std::string& text, DumpOptions& options,
 // The argument of an option given either as "--opt=value", "-ovalue" or as
 // the next word.  `attached` is what followed the option in the same word
 // (null when nothing did).
-bool option_argument(const char* attached, int argc, char** argv, int& i,
-                     const std::string& option, std::string& value,
-                     std::string& error) {
+bool option_argument(const char* attached, int argc, char** argv, int& i, const std::string& option,
+                     std::string& value, std::string& error) {
   if (attached) {
     value = attached;
     return true;
@@ -57,8 +53,7 @@ bool option_argument(const char* attached, int argc, char** argv, int& i,
 
 }  // namespace
 
-bool parse_options(int argc, char** argv, DumpOptions& options,
-                   std::string& error) {
+bool parse_options(int argc, char** argv, DumpOptions& options, std::string& error) {
   std::vector<std::string> files;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
@@ -79,20 +74,15 @@ bool parse_options(int argc, char** argv, DumpOptions& options,
     } else if (!std::strcmp(word, "-a") || !std::strcmp(word, "--all")) {
       options.all_values = true;
     } else if (!std::strncmp(word, "-v", 2) && std::strncmp(word, "--", 2)) {
-      if (!option_argument(word[2] ? word + 2 : nullptr, argc, argv, i, "-v",
-                           value, error) ||
+      if (!option_argument(word[2] ? word + 2 : nullptr, argc, argv, i, "-v", value, error) ||
           !add_name_list(value, options, error))
         return false;
-    } else if (!std::strcmp(word, "--values") ||
-               !std::strncmp(word, "--values=", 9)) {
-      if (!option_argument(word[8] ? word + 9 : nullptr, argc, argv, i,
-                           "--values", value, error) ||
+    } else if (!std::strcmp(word, "--values") || !std::strncmp(word, "--values=", 9)) {
+      if (!option_argument(word[8] ? word + 9 : nullptr, argc, argv, i, "--values", value, error) ||
           !add_name_list(value, options, error))
         return false;
-    } else if (!std::strcmp(word, "--slice") ||
-               !std::strncmp(word, "--slice=", 8)) {
-      if (!option_argument(word[7] ? word + 8 : nullptr, argc, argv, i,
-                           "--slice", value, error) ||
+    } else if (!std::strcmp(word, "--slice") || !std::strncmp(word, "--slice=", 8)) {
+      if (!option_argument(word[7] ? word + 8 : nullptr, argc, argv, i, "--slice", value, error) ||
           !add_slice(value, options, error))
         return false;
     } else {

@@ -36,8 +36,7 @@ struct DumpOptions {
 
 // true when argv is well formed; otherwise `error` says what is wrong.
 // --help and --version succeed without a file.
-bool parse_options(int argc, char** argv, DumpOptions& options,
-                   std::string& error);
+bool parse_options(int argc, char** argv, DumpOptions& options, std::string& error);
 
 void print_usage(std::ostream& os);
 

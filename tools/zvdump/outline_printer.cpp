@@ -41,15 +41,11 @@ std::string shape_text(const VarInfo& var) {
 }
 
 // Attributes as rows "name  type  value", starting at column `indent`.
-void print_atts(std::ostream& os, const std::vector<AttInfo>& atts,
-                size_t indent) {
-  size_t name_width =
-      column_width(atts, [](const AttInfo& a) { return escaped(a.name); });
-  size_t type_width =
-      column_width(atts, [](const AttInfo& a) { return type_name(a.type); });
+void print_atts(std::ostream& os, const std::vector<AttInfo>& atts, size_t indent) {
+  size_t name_width = column_width(atts, [](const AttInfo& a) { return escaped(a.name); });
+  size_t type_width = column_width(atts, [](const AttInfo& a) { return type_name(a.type); });
   for (const AttInfo& att : atts) {
-    std::string lead = std::string(indent, ' ') +
-                       padded(escaped(att.name), name_width) + "  " +
+    std::string lead = std::string(indent, ' ') + padded(escaped(att.name), name_width) + "  " +
                        padded(type_name(att.type), type_width) + "  ";
     os << lead;
     if (att.values)
@@ -63,15 +59,14 @@ void print_atts(std::ostream& os, const std::vector<AttInfo>& atts,
 void print_dims(std::ostream& os, const FileOutline& outline) {
   os << "\ndimensions\n";
   if (outline.dims.empty()) os << "  (none)\n";
-  size_t name_width =
-      column_width(outline.dims, [](const DimInfo& d) { return escaped(d.name); });
-  size_t length_width = column_width(
-      outline.dims, [](const DimInfo& d) { return std::to_string(d.length); });
+  size_t name_width = column_width(outline.dims, [](const DimInfo& d) { return escaped(d.name); });
+  size_t length_width =
+      column_width(outline.dims, [](const DimInfo& d) { return std::to_string(d.length); });
   for (const DimInfo& dim : outline.dims) {
     std::string length = std::to_string(dim.length);
     os << "  " << padded(escaped(dim.name), name_width) << "  "
-       << std::string(length_width - std::min(length_width, length.size()), ' ')
-       << length << (dim.is_record ? "  record dimension (current length)" : "") << '\n';
+       << std::string(length_width - std::min(length_width, length.size()), ' ') << length
+       << (dim.is_record ? "  record dimension (current length)" : "") << '\n';
   }
 }
 
@@ -79,17 +74,14 @@ void print_vars(std::ostream& os, const FileOutline& outline) {
   os << "\nvariables\n";
   if (outline.vars.empty()) os << "  (none)\n";
   const auto& vars = outline.vars;
-  size_t name_width =
-      column_width(vars, [](const VarInfo& v) { return escaped(v.name); });
-  size_t type_width =
-      column_width(vars, [](const VarInfo& v) { return type_name(v.type); });
-  size_t dims_width = std::max<size_t>(
-      column_width(vars, [](const VarInfo& v) { return dims_text(v); }), 2);
+  size_t name_width = column_width(vars, [](const VarInfo& v) { return escaped(v.name); });
+  size_t type_width = column_width(vars, [](const VarInfo& v) { return type_name(v.type); });
+  size_t dims_width =
+      std::max<size_t>(column_width(vars, [](const VarInfo& v) { return dims_text(v); }), 2);
   for (const VarInfo& var : vars) {
     os << "  " << padded(escaped(var.name), name_width) << "  "
-       << padded(type_name(var.type), type_width) << "  "
-       << padded(dims_text(var), dims_width) << "  " << shape_text(var)
-       << '\n';
+       << padded(type_name(var.type), type_width) << "  " << padded(dims_text(var), dims_width)
+       << "  " << shape_text(var) << '\n';
     print_atts(os, var.atts, 6);
   }
 }
@@ -103,9 +95,12 @@ std::string padded(const std::string& text, size_t width) {
 
 std::string format_text(ZvFile::FileFormat format) {
   switch (format) {
-    case ZvFile::zvFormatCode1: return "compact (32-bit)";
-    case ZvFile::zvFormatCode2: return "large (64-bit)";
-    default: return "unknown";
+    case ZvFile::zvFormatCode1:
+      return "compact (32-bit)";
+    case ZvFile::zvFormatCode2:
+      return "large (64-bit)";
+    default:
+      return "unknown";
   }
 }
 

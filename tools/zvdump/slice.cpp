@@ -25,8 +25,7 @@ bool parse_position(const std::string& text, long& value) {
   return true;
 }
 
-bool parse_range(const std::string& raw, SliceRange& range,
-                 std::string& error) {
+bool parse_range(const std::string& raw, SliceRange& range, std::string& error) {
   std::string text = trimmed(raw);
   size_t colon = text.find(':');
   if (colon == std::string::npos) {
@@ -58,8 +57,8 @@ std::string range_text(const SliceRange& range) {
 
 }  // namespace
 
-bool parse_slice(const std::string& text, std::string& name,
-                 std::vector<SliceRange>& ranges, std::string& error) {
+bool parse_slice(const std::string& text, std::string& name, std::vector<SliceRange>& ranges,
+                 std::string& error) {
   ranges.clear();
   size_t open = text.rfind('[');
   if (open == std::string::npos) {
@@ -76,9 +75,8 @@ bool parse_slice(const std::string& text, std::string& name,
       while (true) {
         size_t comma = inside.find(',', begin);
         SliceRange range;
-        if (!parse_range(inside.substr(begin, comma == std::string::npos
-                                                  ? std::string::npos
-                                                  : comma - begin),
+        if (!parse_range(inside.substr(
+                             begin, comma == std::string::npos ? std::string::npos : comma - begin),
                          range, error))
           return false;
         ranges.push_back(range);
@@ -94,14 +92,12 @@ bool parse_slice(const std::string& text, std::string& name,
   return true;
 }
 
-bool resolve_slice(const std::vector<SliceRange>& ranges,
-                   const std::vector<long>& shape,
-                   const std::vector<std::string>& dim_names,
-                   std::vector<long>& start, std::vector<long>& count,
-                   std::string& error) {
+bool resolve_slice(const std::vector<SliceRange>& ranges, const std::vector<long>& shape,
+                   const std::vector<std::string>& dim_names, std::vector<long>& start,
+                   std::vector<long>& count, std::string& error) {
   if (ranges.size() > shape.size()) {
-    error = std::to_string(ranges.size()) + " ranges for " +
-            std::to_string(shape.size()) + " dimensions";
+    error = std::to_string(ranges.size()) + " ranges for " + std::to_string(shape.size()) +
+            " dimensions";
     return false;
   }
   start.assign(shape.size(), 0);
@@ -111,13 +107,12 @@ bool resolve_slice(const std::vector<SliceRange>& ranges,
     long length = shape[i];
     long from = range.has_start ? absolute(range.start, length) : 0;
     long to = range.has_stop ? absolute(range.stop, length) : length;
-    bool inside = range.single ? (from >= 0 && from < length)
-                               : (from >= 0 && from <= to && to <= length);
+    bool inside =
+        range.single ? (from >= 0 && from < length) : (from >= 0 && from <= to && to <= length);
     if (range.single && inside) to = from + 1;
     if (!inside) {
       error = "range " + std::to_string(i + 1) + " (" + range_text(range) +
-              ") is outside dimension " +
-              dim_names[i] + " of length " + std::to_string(length);
+              ") is outside dimension " + dim_names[i] + " of length " + std::to_string(length);
       return false;
     }
     start[i] = from;
@@ -126,8 +121,7 @@ bool resolve_slice(const std::vector<SliceRange>& ranges,
   return true;
 }
 
-std::string slice_text(const std::vector<long>& start,
-                       const std::vector<long>& count) {
+std::string slice_text(const std::vector<long>& start, const std::vector<long>& count) {
   std::string text = "[";
   for (size_t i = 0; i < start.size(); ++i) {
     if (i) text += ", ";

@@ -26,20 +26,17 @@ struct SliceRange {
 
 // Splits "NAME[R,R,...]" into the name and its ranges.  A text without
 // brackets selects the whole variable (no ranges).
-bool parse_slice(const std::string& text, std::string& name,
-                 std::vector<SliceRange>& ranges, std::string& error);
+bool parse_slice(const std::string& text, std::string& name, std::vector<SliceRange>& ranges,
+                 std::string& error);
 
 // Turns ranges into a corner and edges for a variable of this shape; the
 // dimensions past the given ranges are taken whole.
-bool resolve_slice(const std::vector<SliceRange>& ranges,
-                   const std::vector<long>& shape,
-                   const std::vector<std::string>& dim_names,
-                   std::vector<long>& start, std::vector<long>& count,
-                   std::string& error);
+bool resolve_slice(const std::vector<SliceRange>& ranges, const std::vector<long>& shape,
+                   const std::vector<std::string>& dim_names, std::vector<long>& start,
+                   std::vector<long>& count, std::string& error);
 
 // "[0:2, 1:2, 0:4]": the notation zvdump prints for a hyperslab.
-std::string slice_text(const std::vector<long>& start,
-                       const std::vector<long>& count);
+std::string slice_text(const std::vector<long>& start, const std::vector<long>& count);
 
 }  // namespace zvdump
 

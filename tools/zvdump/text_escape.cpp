@@ -15,9 +15,9 @@ size_t multibyte_length(const unsigned char* p, size_t avail) {
   if (length == 0 || lead > 0xF4 || length > avail) return 0;
   for (size_t i = 1; i < length; ++i)
     if ((p[i] & 0xC0) != 0x80) return 0;
-  if (lead == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+  if (lead == 0xE0 && p[1] < 0xA0) return 0;   // overlong
   if (lead == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-  if (lead == 0xF0 && p[1] < 0x90) return 0;  // overlong
+  if (lead == 0xF0 && p[1] < 0x90) return 0;   // overlong
   if (lead == 0xF4 && p[1] >= 0x90) return 0;  // beyond U+10FFFF
   return length;
 }
@@ -51,11 +51,16 @@ std::string transcode(const char* bytes, size_t n, Single single) {
 
 std::string c_escape(unsigned char c) {
   switch (c) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\n': return "\\n";
-    case '\t': return "\\t";
-    case '\r': return "\\r";
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
     default:
       if (c < 0x20 || c >= 0x7F) return hex_escape("\\x%02x", c);
       return std::string(1, static_cast<char>(c));
@@ -64,13 +69,20 @@ std::string c_escape(unsigned char c) {
 
 std::string json_escape(unsigned char c) {
   switch (c) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\n': return "\\n";
-    case '\t': return "\\t";
-    case '\r': return "\\r";
-    case '\b': return "\\b";
-    case '\f': return "\\f";
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
     default:
       if (c < 0x20 || c >= 0x7F) return hex_escape("\\u%04x", c);
       return std::string(1, static_cast<char>(c));
@@ -79,9 +91,7 @@ std::string json_escape(unsigned char c) {
 
 }  // namespace
 
-std::string escaped(const char* bytes, size_t n) {
-  return transcode(bytes, n, c_escape);
-}
+std::string escaped(const char* bytes, size_t n) { return transcode(bytes, n, c_escape); }
 
 size_t text_length(const char* bytes, size_t n) {
   while (n > 0 && bytes[n - 1] == '\0') --n;

@@ -18,9 +18,7 @@ namespace zvdump {
 
 // The bytes with \" \\ \n \t \r and \xNN escapes, without quotes.
 std::string escaped(const char* bytes, size_t n);
-inline std::string escaped(const std::string& text) {
-  return escaped(text.data(), text.size());
-}
+inline std::string escaped(const std::string& text) { return escaped(text.data(), text.size()); }
 
 // The bytes up to the last one that is not NUL, escaped, in double quotes:
 // the text as a char buffer renders it, made printable.

@@ -25,17 +25,16 @@ std::vector<std::string> element_texts(ZvValues& values, ZvType type) {
   size_t begin = 0;
   while (true) {
     size_t separator = all.find(", ", begin);
-    texts.push_back(all.substr(begin, separator == std::string::npos
-                                          ? std::string::npos
-                                          : separator - begin));
+    texts.push_back(
+        all.substr(begin, separator == std::string::npos ? std::string::npos : separator - begin));
     if (separator == std::string::npos) break;
     begin = separator + 2;
   }
   return texts;
 }
 
-void write_wrapped(std::ostream& os, const std::vector<std::string>& items,
-                   size_t first, size_t last, size_t column, size_t width) {
+void write_wrapped(std::ostream& os, const std::vector<std::string>& items, size_t first,
+                   size_t last, size_t column, size_t width) {
   size_t at = column;
   for (size_t i = first; i < last; ++i) {
     const std::string& item = items[i];
@@ -55,11 +54,9 @@ void write_wrapped(std::ostream& os, const std::vector<std::string>& items,
   }
 }
 
-void write_value_list(std::ostream& os, ZvValues& values, ZvType type,
-                      size_t column) {
+void write_value_list(std::ostream& os, ZvValues& values, ZvType type, size_t column) {
   if (type == zvTypeChar) {
-    os << quoted_text(static_cast<const char*>(values.base()),
-                      static_cast<size_t>(values.num()));
+    os << quoted_text(static_cast<const char*>(values.base()), static_cast<size_t>(values.num()));
     return;
   }
   std::vector<std::string> texts = element_texts(values, type);

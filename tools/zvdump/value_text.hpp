@@ -27,14 +27,12 @@ std::vector<std::string> element_texts(ZvValues& values, ZvType type);
 // Writes items[first, last) separated by ", ", the cursor standing at
 // `column`; a line that would pass `width` continues on the next line,
 // indented to `column`.  Every line holds at least one item.
-void write_wrapped(std::ostream& os, const std::vector<std::string>& items,
-                   size_t first, size_t last, size_t column,
-                   size_t width = kLineWidth);
+void write_wrapped(std::ostream& os, const std::vector<std::string>& items, size_t first,
+                   size_t last, size_t column, size_t width = kLineWidth);
 
 // The values of an attribute or a 1-D block as one wrapped text: a quoted
 // text for char, the numbers otherwise, "(none)" for an empty number list.
-void write_value_list(std::ostream& os, ZvValues& values, ZvType type,
-                      size_t column);
+void write_value_list(std::ostream& os, ZvValues& values, ZvType type, size_t column);
 
 }  // namespace zvdump
 

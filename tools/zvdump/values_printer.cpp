@@ -54,14 +54,12 @@ void print_rows(std::ostream& os, const ValueBlock& block) {
   const char* chars = static_cast<const char*>(block.values->base());
   size_t column = kRowIndent + label_width + 2;
   for (long r = 0; r < rows; ++r) {
-    os << std::string(kRowIndent, ' ') << padded(labels[r], label_width)
-       << "  ";
+    os << std::string(kRowIndent, ' ') << padded(labels[r], label_width) << "  ";
     size_t first = static_cast<size_t>(r * row_length);
     if (type == zvTypeChar)
       os << quoted_text(chars + first, static_cast<size_t>(row_length));
     else
-      write_wrapped(os, texts, first, first + static_cast<size_t>(row_length),
-                    column);
+      write_wrapped(os, texts, first, first + static_cast<size_t>(row_length), column);
     os << '\n';
   }
 }

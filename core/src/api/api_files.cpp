@@ -64,8 +64,7 @@ int zv__open(const char* path, int mode, unsigned int* hint, int* id) {
 }
 
 int zv__create(const char* path, int mode, size_t initial_size, unsigned int* hint, int* id) {
-  if (path == nullptr || id == nullptr ||
-      (mode & ~(ZV_WRITE | ZV_NOCLOBBER | ZV_LARGE)) != 0) {
+  if (path == nullptr || id == nullptr || (mode & ~(ZV_WRITE | ZV_NOCLOBBER | ZV_LARGE)) != 0) {
     Fail("zvcreate", ZV_EINVAL, path);
     return ZV_EINVAL;
   }

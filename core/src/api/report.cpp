@@ -58,39 +58,70 @@ extern "C" {
 
 const char* zvstrerror(int status) {
   switch (status) {
-    case ZV_NOERR: return "no error";
-    case ZV_EBADID: return "not the id of an open file";
-    case ZV_EBADDIM: return "no dimension with that id";
-    case ZV_ENOTVAR: return "no variable with that id";
+    case ZV_NOERR:
+      return "no error";
+    case ZV_EBADID:
+      return "not the id of an open file";
+    case ZV_EBADDIM:
+      return "no dimension with that id";
+    case ZV_ENOTVAR:
+      return "no variable with that id";
     case ZV_EBADNAME:
       return "name empty, longer than 255 bytes, not valid UTF-8, or holding a control character";
-    case ZV_ENAMEINUSE: return "name already in use";
-    case ZV_ENONAME: return "no dimension or variable of that name";
-    case ZV_ENOTATT: return "no such attribute";
-    case ZV_EBADTYPE: return "not a type code (or the wrong type for this call)";
-    case ZV_EBADSIZE: return "dimension size negative or too large";
-    case ZV_EUNLIMIT: return "the file already has an unlimited dimension";
-    case ZV_EUNLIMPOS: return "the unlimited dimension may only come first";
-    case ZV_EMAXDIMS: return "too many dimensions in the file";
-    case ZV_EMAXVARS: return "too many variables in the file";
-    case ZV_EMAXATTS: return "too many attributes";
-    case ZV_EMAXVARDIMS: return "too many dimensions for one variable";
-    case ZV_EEDGE: return "corner or edge out of range, negative or overflowing";
-    case ZV_EPERM: return "the file is open read-only";
-    case ZV_EINDEFINE: return "not allowed in define mode";
-    case ZV_ENOTINDEFINE: return "allowed only in define mode";
-    case ZV_ENOTZV: return "not a zarvo file";
-    case ZV_ECORRUPT: return "damaged file: a check value does not match or the header contradicts itself";
-    case ZV_EVERSION: return "file written by a newer format version";
-    case ZV_ERANGE: return "value out of range for its type";
-    case ZV_ETOOBIG: return "variable or record too large for the file's format";
-    case ZV_ELOCKED: return "another writer holds the file open";
-    case ZV_EIO: return "operating-system failure";
-    case ZV_EINVAL: return "invalid argument";
-    case ZV_EEXIST: return "the path exists and NOCLOBBER was given";
-    case ZV_ENOMEM: return "out of memory";
-    case ZV_EMAXFILES: return "no more file ids";
-    default: return "unknown status";
+    case ZV_ENAMEINUSE:
+      return "name already in use";
+    case ZV_ENONAME:
+      return "no dimension or variable of that name";
+    case ZV_ENOTATT:
+      return "no such attribute";
+    case ZV_EBADTYPE:
+      return "not a type code (or the wrong type for this call)";
+    case ZV_EBADSIZE:
+      return "dimension size negative or too large";
+    case ZV_EUNLIMIT:
+      return "the file already has an unlimited dimension";
+    case ZV_EUNLIMPOS:
+      return "the unlimited dimension may only come first";
+    case ZV_EMAXDIMS:
+      return "too many dimensions in the file";
+    case ZV_EMAXVARS:
+      return "too many variables in the file";
+    case ZV_EMAXATTS:
+      return "too many attributes";
+    case ZV_EMAXVARDIMS:
+      return "too many dimensions for one variable";
+    case ZV_EEDGE:
+      return "corner or edge out of range, negative or overflowing";
+    case ZV_EPERM:
+      return "the file is open read-only";
+    case ZV_EINDEFINE:
+      return "not allowed in define mode";
+    case ZV_ENOTINDEFINE:
+      return "allowed only in define mode";
+    case ZV_ENOTZV:
+      return "not a zarvo file";
+    case ZV_ECORRUPT:
+      return "damaged file: a check value does not match or the header contradicts itself";
+    case ZV_EVERSION:
+      return "file written by a newer format version";
+    case ZV_ERANGE:
+      return "value out of range for its type";
+    case ZV_ETOOBIG:
+      return "variable or record too large for the file's format";
+    case ZV_ELOCKED:
+      return "another writer holds the file open";
+    case ZV_EIO:
+      return "operating-system failure";
+    case ZV_EINVAL:
+      return "invalid argument";
+    case ZV_EEXIST:
+      return "the path exists and NOCLOBBER was given";
+    case ZV_ENOMEM:
+      return "out of memory";
+    case ZV_EMAXFILES:
+      return "no more file ids";
+    default:
+      return "unknown status";
   }
 }
 

@@ -24,8 +24,8 @@ AttributeList* OpenFile::MutableAttributes(int varid) {
   return const_cast<AttributeList*>(Attributes(varid));
 }
 
-int OpenFile::PutAtt(int varid, const std::string& name, int type, int count,
-                     const void* values, ValueKind kind) {
+int OpenFile::PutAtt(int varid, const std::string& name, int type, int count, const void* values,
+                     ValueKind kind) {
   int status = CheckDefinable();
   if (status != ZV_NOERR) return status;
   AttributeList* atts = MutableAttributes(varid);

@@ -48,8 +48,7 @@ int OpenFile::DefineDim(const std::string& name, long size, int* id) {
   return ZV_NOERR;
 }
 
-int OpenFile::DefineVar(const std::string& name, int type, int ndims, const int* dimids,
-                        int* id) {
+int OpenFile::DefineVar(const std::string& name, int type, int ndims, const int* dimids, int* id) {
   int status = CheckDefinable();
   if (status != ZV_NOERR) return status;
   if (!IsValidType(type)) return ZV_EBADTYPE;

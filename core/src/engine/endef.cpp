@@ -31,8 +31,7 @@ int OpenFile::Endef() {
   if (status != ZV_NOERR) return status;
   if (fresh_)
     status = RewriteFresh(layout);
-  else if (slot_size == prologue_.slot_size &&
-           KeepsExistingData(layout_, layout, schema_.numrecs))
+  else if (slot_size == prologue_.slot_size && KeepsExistingData(layout_, layout, schema_.numrecs))
     status = EndefInPlace(layout);
   else
     status = Relocate(layout);

@@ -103,7 +103,8 @@ int FileIo::ExtendWindow(uint64_t offset, const void* data, size_t n) {
     // next pieces of a strided slab land in memory already loaded.
     uint64_t limit = window_offset_ + capacity_;
     uint64_t load_end = std::max(offset, std::min(limit, file_size_));
-    int status = ReadFile(end, window_.data() + window_length_, static_cast<size_t>(load_end - end));
+    int status =
+        ReadFile(end, window_.data() + window_length_, static_cast<size_t>(load_end - end));
     if (status != ZV_NOERR) return status;
     new_end = std::max(new_end, load_end);
   }

@@ -53,13 +53,13 @@ int ReadPreamble(EnvFile* file, uint64_t file_size, const Prologue& prologue, in
 
 // Reads and decodes a candidate's whole header; found is false when it is
 // not sound.
-int DecodeSlot(EnvFile* file, const Prologue& prologue, const SlotCandidate& c,
-               CurrentHeader* out, bool* found) {
+int DecodeSlot(EnvFile* file, const Prologue& prologue, const SlotCandidate& c, CurrentHeader* out,
+               bool* found) {
   *found = false;
   std::vector<unsigned char> bytes(static_cast<size_t>(c.length));
   bool complete = false;
-  int status = ReadExactly(file, SlotOffset(prologue, c.slot), bytes.data(), bytes.size(),
-                           &complete);
+  int status =
+      ReadExactly(file, SlotOffset(prologue, c.slot), bytes.data(), bytes.size(), &complete);
   if (status != ZV_NOERR || !complete) return status;
   CurrentHeader h;
   if (DecodeHeader(bytes.data(), bytes.size(), prologue.format, &h.schema, &h.generation) !=

@@ -66,4 +66,3 @@ bool Hyperslab::CoversWholeRecords() const {
 
 }  // namespace internal
 }  // namespace zarvo
-

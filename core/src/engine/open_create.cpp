@@ -22,8 +22,8 @@ namespace {
 // is tried again a few times while the path keeps changing.
 constexpr int kOpenAttempts = 8;
 
-int OpenNamedFile(Env* env, const std::string& path, OpenMode mode, bool lock,
-                  const char* routine, const char* action, std::unique_ptr<EnvFile>* out) {
+int OpenNamedFile(Env* env, const std::string& path, OpenMode mode, bool lock, const char* routine,
+                  const char* action, std::unique_ptr<EnvFile>* out) {
   for (int attempt = 1;; ++attempt) {
     std::unique_ptr<EnvFile> file;
     int err = env->Open(path, mode, &file);
@@ -53,9 +53,9 @@ int OpenFile::Open(const std::string& path, const OpenOptions& options,
                    std::unique_ptr<OpenFile>* out) {
   Env* env = CurrentEnv();
   std::unique_ptr<EnvFile> file;
-  int status = OpenNamedFile(env, path,
-                             options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly,
-                             options.writable, "zvopen", "cannot open", &file);
+  int status =
+      OpenNamedFile(env, path, options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly,
+                    options.writable, "zvopen", "cannot open", &file);
   if (status != ZV_NOERR) return status;
   // Size and prologue are read once the lock is held, so that a writer that
   // closed in between cannot leave us an older picture of the file.
@@ -99,10 +99,9 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
   Env* env = CurrentEnv();
   std::unique_ptr<EnvFile> file;
   // Locked before it is cut: a file that a writer holds is left alone.
-  int status = OpenNamedFile(env, path,
-                             options.no_clobber ? OpenMode::kCreateExclusive
-                                                : OpenMode::kCreateOrOpen,
-                             true, "zvcreate", "cannot create", &file);
+  int status = OpenNamedFile(
+      env, path, options.no_clobber ? OpenMode::kCreateExclusive : OpenMode::kCreateOrOpen, true,
+      "zvcreate", "cannot create", &file);
   if (status != ZV_NOERR) return status;
 
   std::unique_ptr<OpenFile> f(new OpenFile());

@@ -63,8 +63,8 @@ int OpenFile::Relocate(const Layout& layout) {
   std::unique_ptr<EnvFile> file;
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    temp = path_ + ".zvtmp." + std::to_string(::getpid()) + "." +
-           std::to_string(counter.fetch_add(1));
+    temp =
+        path_ + ".zvtmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
     err = env_->Open(temp, OpenMode::kCreateExclusive, &file);
   }
   if (err != 0) return IoFailure(err, "cannot create the rewritten file");

@@ -37,8 +37,7 @@ int OpenFile::Put(int varid, const long* start, const long* count, const void* v
   int status = CheckVariable(schema_, varid, kind);
   if (status != ZV_NOERR) return status;
   Hyperslab slab;
-  if ((status = slab.Check(schema_, layout_, varid, start, count, true)) != ZV_NOERR)
-    return status;
+  if ((status = slab.Check(schema_, layout_, varid, start, count, true)) != ZV_NOERR) return status;
   if (slab.values() == 0) return ZV_NOERR;
   if (values == nullptr) return ZV_EINVAL;
   if (kind == ValueKind::kLongToInt) {
@@ -116,9 +115,8 @@ int OpenFile::Get(int varid, const long* start, const long* count, void* values,
   if (values == nullptr) return ZV_EINVAL;
   auto* out = static_cast<unsigned char*>(values);
   ReadGather gather(*io_, out, io_->buffer_size());
-  status = slab.ForEachRun([&](uint64_t offset, uint64_t n, uint64_t memory) {
-    return gather.Add(offset, n, memory);
-  });
+  status = slab.ForEachRun(
+      [&](uint64_t offset, uint64_t n, uint64_t memory) { return gather.Add(offset, n, memory); });
   if (status == ZV_NOERR) status = gather.Finish();
   if (status != ZV_NOERR) return status;
   const int length = TypeLength(schema_.vars[static_cast<size_t>(varid)].type);

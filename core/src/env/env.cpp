@@ -15,7 +15,8 @@ int EnvFile::ReadPieces(const ReadPiece* pieces, int count) {
     size_t got = 0;
     int err = Read(pieces[i].offset, pieces[i].data, pieces[i].n, &got);
     if (err != 0) return err;
-    if (got < pieces[i].n) std::memset(static_cast<char*>(pieces[i].data) + got, 0, pieces[i].n - got);
+    if (got < pieces[i].n)
+      std::memset(static_cast<char*>(pieces[i].data) + got, 0, pieces[i].n - got);
   }
   return 0;
 }

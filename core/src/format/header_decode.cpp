@@ -111,8 +111,7 @@ class Decoder {
 int DecodeHeader(const unsigned char* bytes, size_t length, int format, Schema* schema,
                  uint64_t* generation) {
   uint64_t stated;
-  if (length < kSlotPreambleSize || !ReadSlotPreamble(bytes, length, &stated) ||
-      stated != length)
+  if (length < kSlotPreambleSize || !ReadSlotPreamble(bytes, length, &stated) || stated != length)
     return ZV_ECORRUPT;
   if (GetLe(bytes + 4, 4) != Crc32c(bytes + 8, length - 8)) return ZV_ECORRUPT;
   Schema s;

@@ -7,9 +7,7 @@
 namespace zarvo {
 namespace internal {
 
-uint64_t FormatLimit(int format) {
-  return format == kFormatLarge ? kLargeLimit : kCompactLimit;
-}
+uint64_t FormatLimit(int format) { return format == kFormatLarge ? kLargeLimit : kCompactLimit; }
 
 bool VariableBytes(const Schema& schema, const Variable& var, uint64_t* bytes) {
   const uint64_t limit = FormatLimit(schema.format);
@@ -53,8 +51,8 @@ int ComputeLayout(const Schema& schema, uint64_t slot_size, Layout* layout) {
     if (out.vars[i].is_record) out.vars[i].begin += out.record_start;
   // Record offsets are 64-bit in both formats; the compact header keeps the
   // count in 32 bits.
-  uint64_t by_offset = out.record_size == 0 ? kLargeLimit
-                                            : (kLargeLimit - out.record_start) / out.record_size;
+  uint64_t by_offset =
+      out.record_size == 0 ? kLargeLimit : (kLargeLimit - out.record_start) / out.record_size;
   uint64_t by_count = schema.format == kFormatLarge ? kLargeLimit : kCompactLimit - 1;
   out.max_records = by_offset < by_count ? by_offset : by_count;
   *layout = out;

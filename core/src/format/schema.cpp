@@ -23,8 +23,10 @@ void AttributeList::Put(Attribute att) {
   }
   items_.push_back(std::move(att));
   if (size() > kIndexAbove) {
-    if (index_.empty()) Reindex();
-    else index_[items_.back().name] = size() - 1;
+    if (index_.empty())
+      Reindex();
+    else
+      index_[items_.back().name] = size() - 1;
   }
 }
 

@@ -7,13 +7,11 @@
 #include <zarvo.h>
 #include <zarvo.hpp>
 
-static_assert(ZvError::zvBehaviorVerbose == ZV_VERBOSE &&
-                  ZvError::zvBehaviorFatal == ZV_FATAL &&
+static_assert(ZvError::zvBehaviorVerbose == ZV_VERBOSE && ZvError::zvBehaviorFatal == ZV_FATAL &&
                   ZvError::zvBehaviorDefault == (ZV_VERBOSE | ZV_FATAL),
               "behaviours are the core's option bits");
 
-ZvError::ZvError(Behavior behavior)
-    : saved_options(zvopts), saved_error(zverr) {
+ZvError::ZvError(Behavior behavior) : saved_options(zvopts), saved_error(zverr) {
   zvopts = behavior;
 }
 

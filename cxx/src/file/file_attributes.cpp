@@ -4,14 +4,14 @@
 
 #include "zarvo.hpp"
 
-#define ZV_DEFINE_FILE_ADD_ATT(T)                                         \
-  unsigned int ZvFile::add_att(const char* name, T value) {               \
-    if (file_id == -1) return 0;                                          \
-    return global_var->add_att(name, value);                              \
-  }                                                                       \
+#define ZV_DEFINE_FILE_ADD_ATT(T)                                          \
+  unsigned int ZvFile::add_att(const char* name, T value) {                \
+    if (file_id == -1) return 0;                                           \
+    return global_var->add_att(name, value);                               \
+  }                                                                        \
   unsigned int ZvFile::add_att(const char* name, int n, const T* values) { \
-    if (file_id == -1) return 0;                                          \
-    return global_var->add_att(name, n, values);                          \
+    if (file_id == -1) return 0;                                           \
+    return global_var->add_att(name, n, values);                           \
   }
 ZV_ELEMENT_TYPES(ZV_DEFINE_FILE_ADD_ATT)
 #undef ZV_DEFINE_FILE_ADD_ATT

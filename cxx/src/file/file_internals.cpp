@@ -15,8 +15,8 @@ void ZvFileInternals::keep_aside(std::vector<Object*>& aside, Object* object) {
 }
 
 template <class Object>
-void ZvFileInternals::store_in(Object** table, int capacity, std::vector<Object*>& aside,
-                               int slot, Object* object) {
+void ZvFileInternals::store_in(Object** table, int capacity, std::vector<Object*>& aside, int slot,
+                               Object* object) {
   if (table == nullptr || slot < 0 || slot >= capacity) {
     keep_aside(aside, object);
     return;
@@ -55,9 +55,15 @@ int ZvFileInternals::count(const ZvFile& file, Count which) {
   if (file.file_id == -1) return 0;
   int n = 0;
   switch (which) {
-    case kDims: zvinquire(file.file_id, &n, nullptr, nullptr, nullptr); break;
-    case kVars: zvinquire(file.file_id, nullptr, &n, nullptr, nullptr); break;
-    case kAtts: zvinquire(file.file_id, nullptr, nullptr, &n, nullptr); break;
+    case kDims:
+      zvinquire(file.file_id, &n, nullptr, nullptr, nullptr);
+      break;
+    case kVars:
+      zvinquire(file.file_id, nullptr, &n, nullptr, nullptr);
+      break;
+    case kAtts:
+      zvinquire(file.file_id, nullptr, nullptr, &n, nullptr);
+      break;
   }
   return n;
 }

@@ -37,10 +37,15 @@ ZvFile::FileFormat ZvFile::get_format() const {
   int code = 0;  // no format code: a call that delivers none gives Other
   zv_inq_format(file_id, &code);
   switch (code) {
-    case 1: return zvFormatCode1;
-    case 2: return zvFormatCode2;
-    case 3: return zvFormatCode3;
-    case 4: return zvFormatCode4;
-    default: return zvFormatOther;
+    case 1:
+      return zvFormatCode1;
+    case 2:
+      return zvFormatCode2;
+    case 3:
+      return zvFormatCode3;
+    case 4:
+      return zvFormatCode4;
+    default:
+      return zvFormatOther;
   }
 }

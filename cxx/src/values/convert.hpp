@@ -62,18 +62,15 @@ typename Target::result convert(Source v) {
   using R = typename Target::result;
   if constexpr (std::is_floating_point_v<R>) {
     return static_cast<R>(widen(v));
-  } else if constexpr (std::is_same_v<Source, char> &&
-                       std::is_same_v<R, zvbyte>) {
+  } else if constexpr (std::is_same_v<Source, char> && std::is_same_v<R, zvbyte>) {
     return static_cast<zvbyte>(v);
-  } else if constexpr (std::is_same_v<Source, long> &&
-                       std::is_same_v<Target, ToLong>) {
+  } else if constexpr (std::is_same_v<Source, long> && std::is_same_v<Target, ToLong>) {
     return v;
   } else if constexpr (std::is_floating_point_v<Source>) {
     // double holds every float and both 32-bit bounds exactly; written
     // this way round the test also refuses a NaN.
     const double x = v;
-    if (!(x >= static_cast<double>(Target::lo) &&
-          x <= static_cast<double>(Target::hi))) {
+    if (!(x >= static_cast<double>(Target::lo) && x <= static_cast<double>(Target::hi))) {
       return Target::fill;
     }
     return static_cast<R>(static_cast<long long>(x));

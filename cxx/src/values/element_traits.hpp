@@ -15,13 +15,13 @@ struct ElementTraits;
 
 // One row per element type.  C++ long shares the 32-bit int type code: it
 // is stored in files as int.
-#define ZV_ELEMENT_TRAITS(X)                 \
-  X(zvbyte, zvTypeByte, zvFillByte)          \
-  X(char, zvTypeChar, zvFillChar)            \
-  X(short, zvTypeShort, zvFillShort)         \
-  X(int, zvTypeInt, zvFillInt)               \
-  X(long, zvTypeInt, long{zvFillInt})        \
-  X(float, zvTypeFloat, zvFillFloat)         \
+#define ZV_ELEMENT_TRAITS(X)          \
+  X(zvbyte, zvTypeByte, zvFillByte)   \
+  X(char, zvTypeChar, zvFillChar)     \
+  X(short, zvTypeShort, zvFillShort)  \
+  X(int, zvTypeInt, zvFillInt)        \
+  X(long, zvTypeInt, long{zvFillInt}) \
+  X(float, zvTypeFloat, zvFillFloat)  \
   X(double, zvTypeDouble, zvFillDouble)
 
 #define ZV_DEFINE_ELEMENT_TRAITS(T, CODE, FILL) \

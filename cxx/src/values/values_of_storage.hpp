@@ -23,29 +23,25 @@ inline long usable_count(long n) { return n < 0 ? 0 : n; }
 }  // namespace zarvo_values
 
 template <class T>
-ZvValuesOf<T>::ZvValuesOf()
-    : ZvValues(zarvo_values::ElementTraits<T>::code, 0), data(nullptr) {}
+ZvValuesOf<T>::ZvValuesOf() : ZvValues(zarvo_values::ElementTraits<T>::code, 0), data(nullptr) {}
 
 // The sized buffer is usually filled by the core right away; zeroing it
 // still costs little next to the read and means no caller ever sees
 // indeterminate values when a fill stops short.
 template <class T>
 ZvValuesOf<T>::ZvValuesOf(long n)
-    : ZvValues(zarvo_values::ElementTraits<T>::code,
-               zarvo_values::usable_count(n)),
+    : ZvValues(zarvo_values::ElementTraits<T>::code, zarvo_values::usable_count(n)),
       data(new T[count]()) {}
 
 template <class T>
 ZvValuesOf<T>::ZvValuesOf(long n, const T* src)
-    : ZvValues(zarvo_values::ElementTraits<T>::code,
-               zarvo_values::usable_count(n)),
+    : ZvValues(zarvo_values::ElementTraits<T>::code, zarvo_values::usable_count(n)),
       data(new T[count]) {
   std::copy_n(src, count, data);
 }
 
 template <class T>
-ZvValuesOf<T>::ZvValuesOf(const ZvValuesOf& other)
-    : ZvValues(other), data(new T[other.count]) {
+ZvValuesOf<T>::ZvValuesOf(const ZvValuesOf& other) : ZvValues(other), data(new T[other.count]) {
   std::copy_n(other.data, other.count, data);
 }
 

@@ -21,13 +21,13 @@ namespace zarvo_values {
 
 // The 8-bit buffers read as text; the others as numbers.
 template <class T>
-constexpr bool is_text_element =
-    std::is_same_v<T, char> || std::is_same_v<T, zvbyte>;
+constexpr bool is_text_element = std::is_same_v<T, char> || std::is_same_v<T, zvbyte>;
 
 // Digits shown while a floating buffer renders; 0: the stream's own.
 template <class T>
-constexpr std::streamsize render_precision =
-    std::is_same_v<T, float> ? 7 : std::is_same_v<T, double> ? 15 : 0;
+constexpr std::streamsize render_precision = std::is_same_v<T, float>    ? 7
+                                             : std::is_same_v<T, double> ? 15
+                                                                         : 0;
 
 // Sets a stream's precision and puts the old one back, also when the
 // stream throws.
@@ -67,8 +67,7 @@ char* ZvValuesOf<T>::as_string(long n) const {
     os << data[n];
     const std::string digits = os.str();
     char* text = new char[zarvo_values::number_text_size]();
-    std::memcpy(text, digits.data(),
-                std::min(digits.size(), zarvo_values::number_text_size - 1));
+    std::memcpy(text, digits.data(), std::min(digits.size(), zarvo_values::number_text_size - 1));
     return text;
   }
 }
@@ -84,8 +83,7 @@ std::ostream& ZvValuesOf<T>::render(std::ostream& os) {
     for (long i = 0; i < end; ++i) os << data[i];
     os << '"';
   } else {
-    zarvo_values::PrecisionScope digits(os,
-                                        zarvo_values::render_precision<T>);
+    zarvo_values::PrecisionScope digits(os, zarvo_values::render_precision<T>);
     for (long i = 0; i < count; ++i) {
       if (i > 0) os << ", ";
       os << data[i];

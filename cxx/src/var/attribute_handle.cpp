@@ -15,9 +15,7 @@ int variable_id(const ZvVar* var) { return var ? var->id() : -1; }
 
 // Through a refused definition's variable (id -1 but not the global holder)
 // no call may reach the core, which would read the id as the file's.
-bool unreachable(const ZvVar* var) {
-  return var == nullptr || ZvVarInternals::refused(*var);
-}
+bool unreachable(const ZvVar* var) { return var == nullptr || ZvVarInternals::refused(*var); }
 
 }  // namespace
 

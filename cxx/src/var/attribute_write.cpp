@@ -16,12 +16,30 @@ namespace {
 // value does not fit.
 template <class T>
 struct AttributeType;
-template <> struct AttributeType<zvbyte> { static constexpr int code = ZV_BYTE; };
-template <> struct AttributeType<char> { static constexpr int code = ZV_CHAR; };
-template <> struct AttributeType<short> { static constexpr int code = ZV_SHORT; };
-template <> struct AttributeType<int> { static constexpr int code = ZV_INT; };
-template <> struct AttributeType<float> { static constexpr int code = ZV_FLOAT; };
-template <> struct AttributeType<double> { static constexpr int code = ZV_DOUBLE; };
+template <>
+struct AttributeType<zvbyte> {
+  static constexpr int code = ZV_BYTE;
+};
+template <>
+struct AttributeType<char> {
+  static constexpr int code = ZV_CHAR;
+};
+template <>
+struct AttributeType<short> {
+  static constexpr int code = ZV_SHORT;
+};
+template <>
+struct AttributeType<int> {
+  static constexpr int code = ZV_INT;
+};
+template <>
+struct AttributeType<float> {
+  static constexpr int code = ZV_FLOAT;
+};
+template <>
+struct AttributeType<double> {
+  static constexpr int code = ZV_DOUBLE;
+};
 
 template <class T>
 int put_attribute(int file_id, int var_id, const char* name, int n, const T* values) {
@@ -33,8 +51,7 @@ int put_attribute(int file_id, int var_id, const char* name, int n, const long* 
 }
 
 template <class T>
-unsigned int write_attribute(ZvVar& var, ZvFile* file, const char* name, int n,
-                             const T* values) {
+unsigned int write_attribute(ZvVar& var, ZvFile* file, const char* name, int n, const T* values) {
   if (file == nullptr || file->id() == -1) return 0;
   if (ZvVarInternals::refused(var)) return 0;
   if (!file->define_mode()) return 0;

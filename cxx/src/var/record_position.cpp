@@ -6,8 +6,8 @@
 // dimension here.  Forms without a dimension use the variable's first
 // dimension, not the file's record dimension.  Sizes are asked of the core at
 // every call.  One variable belongs to one thread at a time.
-#include <cstring>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "zarvo.hpp"
@@ -18,8 +18,7 @@ int ZvVar::dim_position(ZvDim* dim) {
   if (dim == nullptr || dim->name() == nullptr) return -1;
   for (int i = 0; i < n; ++i) {
     ZvDim* mine = get_dim(i);
-    if (mine != nullptr && mine->name() != nullptr &&
-        std::strcmp(mine->name(), dim->name()) == 0) {
+    if (mine != nullptr && mine->name() != nullptr && std::strcmp(mine->name(), dim->name()) == 0) {
       return i;
     }
   }

@@ -20,8 +20,7 @@ ZvValues* ZvVar::get_rec(ZvDim* dim, long rec) {
   if (!zv_records::enter_record(*this, k, rec, slab)) return nullptr;
   std::unique_ptr<ZvValues> buffer(make_buffer(rec_size(dim)));
   if (!buffer) return nullptr;
-  if (zvvarget(owner->id(), var_id, slab.corner.get(), slab.edges.get(),
-               buffer->base()) == -1) {
+  if (zvvarget(owner->id(), var_id, slab.corner.get(), slab.edges.get(), buffer->base()) == -1) {
     return nullptr;
   }
   return buffer.release();

@@ -26,8 +26,7 @@ bool record_equals(const ZvValues& record, const T* key, long length) {
 // position() gives the record dimension's place among the variable's
 // dimensions; it is asked only once the file is in data mode.
 template <class T, class Position>
-long search_records(ZvVar& var, ZvFile* file, ZvDim* dim, const T* key,
-                    Position position) {
+long search_records(ZvVar& var, ZvFile* file, ZvDim* dim, const T* key, Position position) {
   if (var.type() != Element<T>::variable_type) return -1;
   if (file == nullptr || file->id() == -1) return -1;
   if (file->data_mode() != 1) return -1;
@@ -48,11 +47,10 @@ long search_records(ZvVar& var, ZvFile* file, ZvDim* dim, const T* key,
 
 }  // namespace
 
-#define ZV_DEFINE_GET_INDEX(T)                                      \
-  long ZvVar::get_index(ZvDim* dim, const T* key) {                 \
-    return search_records(*this, owner, dim, key,                   \
-                          [this, dim] { return dim_position(dim); }); \
-  }                                                                 \
+#define ZV_DEFINE_GET_INDEX(T)                                                                \
+  long ZvVar::get_index(ZvDim* dim, const T* key) {                                           \
+    return search_records(*this, owner, dim, key, [this, dim] { return dim_position(dim); }); \
+  }                                                                                           \
   long ZvVar::get_index(const T* key) { return get_index(get_dim(0), key); }
 ZV_ELEMENT_TYPES(ZV_DEFINE_GET_INDEX)
 #undef ZV_DEFINE_GET_INDEX

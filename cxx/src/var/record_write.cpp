@@ -21,19 +21,17 @@ unsigned int write_record(ZvVar& var, int k, const T* values, long rec) {
 
 }  // namespace
 
-#define ZV_DEFINE_PUT_REC(T)                                                \
-  unsigned int ZvVar::put_rec(ZvDim* dim, const T* values, long rec) {      \
-    return write_record(*this, dim_position(dim), values, rec);             \
-  }                                                                         \
-  unsigned int ZvVar::put_rec(const T* values, long rec) {                  \
-    return put_rec(get_dim(0), values, rec);                                \
-  }                                                                         \
-  unsigned int ZvVar::put_rec(ZvDim* dim, const T* values) {                \
-    int k = dim_position(dim);                                              \
-    return write_record(*this, k, values, k < 0 ? 0 : rec_index[k]);        \
-  }                                                                         \
-  unsigned int ZvVar::put_rec(const T* values) {                            \
-    return put_rec(get_dim(0), values, rec_index[0]);                       \
-  }
+#define ZV_DEFINE_PUT_REC(T)                                           \
+  unsigned int ZvVar::put_rec(ZvDim* dim, const T* values, long rec) { \
+    return write_record(*this, dim_position(dim), values, rec);        \
+  }                                                                    \
+  unsigned int ZvVar::put_rec(const T* values, long rec) {             \
+    return put_rec(get_dim(0), values, rec);                           \
+  }                                                                    \
+  unsigned int ZvVar::put_rec(ZvDim* dim, const T* values) {           \
+    int k = dim_position(dim);                                         \
+    return write_record(*this, k, values, k < 0 ? 0 : rec_index[k]);   \
+  }                                                                    \
+  unsigned int ZvVar::put_rec(const T* values) { return put_rec(get_dim(0), values, rec_index[0]); }
 ZV_ELEMENT_TYPES(ZV_DEFINE_PUT_REC)
 #undef ZV_DEFINE_PUT_REC

@@ -47,20 +47,17 @@ bool five_edges_fit(int num_dims, const std::array<long, kFiveEdges>& edges) {
 }
 
 template <class Direction>
-unsigned int transfer_five(const ZvVar& var, ZvFile* file,
-                           const long* corner, Direction move,
+unsigned int transfer_five(const ZvVar& var, ZvFile* file, const long* corner, Direction move,
                            const std::array<long, kFiveEdges>& edges) {
   if (!ready_for_transfer<Direction>(var, file)) return 0;
   if (!five_edges_fit(var.num_dims(), edges)) return 0;
   std::array<long, kFiveEdges> start;
   for (int i = 0; i < kFiveEdges; ++i) start[i] = corner[i];
-  return move(file->id(), var.id(), start.data(), edges.data()) == -1 ? 0
-                                                                       : 1;
+  return move(file->id(), var.id(), start.data(), edges.data()) == -1 ? 0 : 1;
 }
 
 template <class Direction>
-unsigned int transfer_edges(const ZvVar& var, ZvFile* file,
-                            const long* corner, Direction move,
+unsigned int transfer_edges(const ZvVar& var, ZvFile* file, const long* corner, Direction move,
                             const long* edges) {
   if (!ready_for_transfer<Direction>(var, file)) return 0;
   int n = var.num_dims();
@@ -72,22 +69,18 @@ unsigned int transfer_edges(const ZvVar& var, ZvFile* file,
 
 }  // namespace
 
-#define ZV_DEFINE_TRANSFER(T)                                                 \
-  unsigned int ZvVar::put(const T* values, long e0, long e1, long e2,         \
-                          long e3, long e4) {                                 \
-    return transfer_five(*this, owner, corner, Writing<T>{values},            \
-                         {e0, e1, e2, e3, e4});                               \
-  }                                                                           \
-  unsigned int ZvVar::put(const T* values, const long* edges) {               \
-    return transfer_edges(*this, owner, corner, Writing<T>{values}, edges);   \
-  }                                                                           \
-  unsigned int ZvVar::get(T* values, long e0, long e1, long e2, long e3,      \
-                          long e4) const {                                    \
-    return transfer_five(*this, owner, corner, Reading<T>{values},            \
-                         {e0, e1, e2, e3, e4});                               \
-  }                                                                           \
-  unsigned int ZvVar::get(T* values, const long* edges) const {               \
-    return transfer_edges(*this, owner, corner, Reading<T>{values}, edges);   \
+#define ZV_DEFINE_TRANSFER(T)                                                             \
+  unsigned int ZvVar::put(const T* values, long e0, long e1, long e2, long e3, long e4) { \
+    return transfer_five(*this, owner, corner, Writing<T>{values}, {e0, e1, e2, e3, e4}); \
+  }                                                                                       \
+  unsigned int ZvVar::put(const T* values, const long* edges) {                           \
+    return transfer_edges(*this, owner, corner, Writing<T>{values}, edges);               \
+  }                                                                                       \
+  unsigned int ZvVar::get(T* values, long e0, long e1, long e2, long e3, long e4) const { \
+    return transfer_five(*this, owner, corner, Reading<T>{values}, {e0, e1, e2, e3, e4}); \
+  }                                                                                       \
+  unsigned int ZvVar::get(T* values, const long* edges) const {                           \
+    return transfer_edges(*this, owner, corner, Reading<T>{values}, edges);               \
   }
 ZV_ELEMENT_TYPES(ZV_DEFINE_TRANSFER)
 #undef ZV_DEFINE_TRANSFER

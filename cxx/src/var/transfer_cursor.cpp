@@ -23,8 +23,7 @@ constexpr long kEndOfPositions = -1;
 int asked_num_dims(ZvFile* file, int var_id) {
   if (file == nullptr) return -1;
   int n = 0;
-  if (zvvarinq(file->id(), var_id, nullptr, nullptr, &n, nullptr, nullptr) ==
-      -1) {
+  if (zvvarinq(file->id(), var_id, nullptr, nullptr, &n, nullptr, nullptr) == -1) {
     return -1;
   }
   return n > ZV_MAX_VAR_DIMS ? ZV_MAX_VAR_DIMS : n;
@@ -38,8 +37,7 @@ bool position_fits(const ZvVar& var, int i, long position) {
 }
 
 // Stores positions[0..n-1] into corner, stopping at the first refusal.
-bool store_positions(const ZvVar& var, long* corner, const long* positions,
-                     int n) {
+bool store_positions(const ZvVar& var, long* corner, const long* positions, int n) {
   for (int i = 0; i < n; ++i) {
     if (!position_fits(var, i, positions[i])) return false;
     corner[i] = positions[i];

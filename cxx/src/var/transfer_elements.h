@@ -31,14 +31,11 @@ struct Element;
   X(float, as_float)                 \
   X(double, as_double)
 
-#define ZV_TRANSFER_DEFINE_ELEMENT(T, READ_BACK)                   \
-  template <>                                                      \
-  struct Element<T> {                                              \
-    static constexpr ZvType variable_type =                        \
-        zarvo_values::ElementTraits<T>::code;                      \
-    static T read_back(const ZvValues& buffer, long n) {           \
-      return buffer.READ_BACK(n);                                  \
-    }                                                              \
+#define ZV_TRANSFER_DEFINE_ELEMENT(T, READ_BACK)                                       \
+  template <>                                                                          \
+  struct Element<T> {                                                                  \
+    static constexpr ZvType variable_type = zarvo_values::ElementTraits<T>::code;      \
+    static T read_back(const ZvValues& buffer, long n) { return buffer.READ_BACK(n); } \
   };
 ZV_TRANSFER_ELEMENT_TABLE(ZV_TRANSFER_DEFINE_ELEMENT)
 #undef ZV_TRANSFER_DEFINE_ELEMENT
@@ -50,24 +47,20 @@ ZV_TRANSFER_ELEMENT_TABLE(ZV_TRANSFER_DEFINE_ELEMENT)
 // no copy is made here.
 template <class T>
 struct CoreTransfer {
-  static int write(int file, int var, const long* start, const long* count,
-                   const T* values) {
+  static int write(int file, int var, const long* start, const long* count, const T* values) {
     return zvvarput(file, var, start, count, values);
   }
-  static int read(int file, int var, const long* start, const long* count,
-                  T* values) {
+  static int read(int file, int var, const long* start, const long* count, T* values) {
     return zvvarget(file, var, start, count, values);
   }
 };
 
 template <>
 struct CoreTransfer<long> {
-  static int write(int file, int var, const long* start, const long* count,
-                   const long* values) {
+  static int write(int file, int var, const long* start, const long* count, const long* values) {
     return zvvarputlong(file, var, start, count, values);
   }
-  static int read(int file, int var, const long* start, const long* count,
-                  long* values) {
+  static int read(int file, int var, const long* start, const long* count, long* values) {
     return zvvargetlong(file, var, start, count, values);
   }
 };
@@ -77,8 +70,7 @@ template <class T>
 struct Writing {
   using element = T;
   const T* values;
-  int operator()(int file, int var, const long* start,
-                 const long* count) const {
+  int operator()(int file, int var, const long* start, const long* count) const {
     return CoreTransfer<T>::write(file, var, start, count, values);
   }
 };
@@ -87,8 +79,7 @@ template <class T>
 struct Reading {
   using element = T;
   T* values;
-  int operator()(int file, int var, const long* start,
-                 const long* count) const {
+  int operator()(int file, int var, const long* start, const long* count) const {
     return CoreTransfer<T>::read(file, var, start, count, values);
   }
 };

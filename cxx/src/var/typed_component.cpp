@@ -13,8 +13,8 @@ namespace {
 // conversion throws).  With no buffer to read there is nothing to convert:
 // the target's fill value stands in.
 template <class R>
-R convert_element(const ZvTypedComponent& component,
-                  R (ZvValues::*conversion)(long) const, long n, R no_values) {
+R convert_element(const ZvTypedComponent& component, R (ZvValues::*conversion)(long) const, long n,
+                  R no_values) {
   std::unique_ptr<ZvValues> buffer(component.values());
   if (!buffer) return no_values;
   return (buffer.get()->*conversion)(n);

@@ -73,9 +73,8 @@ unsigned int ZvVar::sync() {
   delete[] old_corner;
   delete[] old_rec_index;
   char buffer[zv_names::kBufferSize] = "";
-  const bool known =
-      owner != nullptr &&
-      zvvarinq(owner->file_id, var_id, buffer, nullptr, nullptr, nullptr, nullptr) != -1;
+  const bool known = owner != nullptr && zvvarinq(owner->file_id, var_id, buffer, nullptr, nullptr,
+                                                  nullptr, nullptr) != -1;
   if (known) var_name = zv_names::copy(buffer);
   return known ? 1 : 0;
 }

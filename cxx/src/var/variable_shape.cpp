@@ -10,8 +10,8 @@
 
 ZvType ZvVar::type() const {
   int code = zvTypeNone;
-  if (zvvarinq(ZvVarInternals::file_id(*this), var_id, nullptr, &code, nullptr, nullptr,
-               nullptr) == -1)
+  if (zvvarinq(ZvVarInternals::file_id(*this), var_id, nullptr, &code, nullptr, nullptr, nullptr) ==
+      -1)
     return zvTypeNone;
   return static_cast<ZvType>(code);
 }
@@ -72,7 +72,6 @@ int ZvVar::num_atts() const {
     if (zvinquire(owner->file_id, nullptr, nullptr, &count, nullptr) == -1) return 0;
     return count;
   }
-  if (zvvarinq(owner->file_id, var_id, nullptr, nullptr, nullptr, nullptr, &count) == -1)
-    return 0;
+  if (zvvarinq(owner->file_id, var_id, nullptr, nullptr, nullptr, nullptr, &count) == -1) return 0;
   return count;
 }

@@ -12,8 +12,8 @@
 // neither read nor changed.
 ZvValues* ZvVar::values() const {
   int n = 0;
-  if (zvvarinq(ZvVarInternals::file_id(*this), var_id, nullptr, nullptr, &n, nullptr,
-               nullptr) == -1)
+  if (zvvarinq(ZvVarInternals::file_id(*this), var_id, nullptr, nullptr, &n, nullptr, nullptr) ==
+      -1)
     return nullptr;
   if (n < 0) n = 0;
   if (n > ZV_MAX_VAR_DIMS) n = ZV_MAX_VAR_DIMS;
@@ -25,8 +25,8 @@ ZvValues* ZvVar::values() const {
   }
   std::unique_ptr<ZvValues> buffer(make_buffer(0));
   if (!buffer) return nullptr;
-  if (zvvarget(ZvVarInternals::file_id(*this), var_id, start.get(), count.get(),
-               buffer->base()) == -1)
+  if (zvvarget(ZvVarInternals::file_id(*this), var_id, start.get(), count.get(), buffer->base()) ==
+      -1)
     return nullptr;
   return buffer.release();
 }

@@ -48,9 +48,8 @@ TEST_F(ErrorScope, DefaultScopeSetsThreeAndRestoresBothWords) {
 
 TEST_F(ErrorScope, EachBehaviourIsStoredUnchanged) {
   zvopts = 3;
-  for (ZvError::Behavior b :
-       {ZvError::zvBehaviorClear, ZvError::zvBehaviorVerbose,
-        ZvError::zvBehaviorFatal, ZvError::zvBehaviorDefault}) {
+  for (ZvError::Behavior b : {ZvError::zvBehaviorClear, ZvError::zvBehaviorVerbose,
+                              ZvError::zvBehaviorFatal, ZvError::zvBehaviorDefault}) {
     ZvError scope(b);
     EXPECT_EQ(zvopts, b);
     EXPECT_EQ(zverr, -5);

@@ -27,27 +27,33 @@ class FileOpenTest : public TempDirTest {
 struct ModeCase {
   ZvFile::FileMode mode;
   ZvFile::FileFormat format;
-  const char* call;    // zv__open or zv__create
-  int flags;           // the mode flags it receives
-  int defining;        // the file's mode afterwards
+  const char* call;            // zv__open or zv__create
+  int flags;                   // the mode flags it receives
+  int defining;                // the file's mode afterwards
   ZvFile::FileFormat written;  // the format a created file has
 };
 
 TEST_F(FileOpenTest, EveryModeAndFormatPassesItsFlagsAndStartsInItsMode) {
   const ModeCase cases[] = {
       {ZvFile::zvOpenWithFormat, ZvFile::zvFormatCode1, "zv__open", 0, 0, ZvFile::zvFormatCode1},
-      {ZvFile::zvOpenWithFormat, ZvFile::zvFormatCode2, "zv__open", 0x200, 0, ZvFile::zvFormatCode1},
+      {ZvFile::zvOpenWithFormat, ZvFile::zvFormatCode2, "zv__open", 0x200, 0,
+       ZvFile::zvFormatCode1},
       {ZvFile::zvOpenWithFormat, ZvFile::zvFormatCode3, "zv__open", 0, 0, ZvFile::zvFormatCode1},
       {ZvFile::zvOpenWithFormat, ZvFile::zvFormatCode4, "zv__open", 0, 0, ZvFile::zvFormatCode1},
       {ZvFile::zvOpenWithFormat, ZvFile::zvFormatOther, "zv__open", 0, 0, ZvFile::zvFormatCode1},
       {ZvFile::zvOpenMode1, ZvFile::zvFormatCode1, "zv__open", 1, 0, ZvFile::zvFormatCode1},
       {ZvFile::zvOpenMode1, ZvFile::zvFormatCode2, "zv__open", 1, 0, ZvFile::zvFormatCode1},
       {ZvFile::zvOpenMode1, ZvFile::zvFormatOther, "zv__open", 1, 0, ZvFile::zvFormatCode1},
-      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatCode1, "zv__create", 0, 1, ZvFile::zvFormatCode1},
-      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatCode2, "zv__create", 0x200, 1, ZvFile::zvFormatCode2},
-      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatCode3, "zv__create", 0, 1, ZvFile::zvFormatCode1},
-      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatCode4, "zv__create", 0, 1, ZvFile::zvFormatCode1},
-      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatOther, "zv__create", 0, 1, ZvFile::zvFormatCode1},
+      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatCode1, "zv__create", 0, 1,
+       ZvFile::zvFormatCode1},
+      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatCode2, "zv__create", 0x200, 1,
+       ZvFile::zvFormatCode2},
+      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatCode3, "zv__create", 0, 1,
+       ZvFile::zvFormatCode1},
+      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatCode4, "zv__create", 0, 1,
+       ZvFile::zvFormatCode1},
+      {ZvFile::zvCreateWithFormat, ZvFile::zvFormatOther, "zv__create", 0, 1,
+       ZvFile::zvFormatCode1},
       {ZvFile::zvCreateMode4, ZvFile::zvFormatCode1, "zv__create", 4, 1, ZvFile::zvFormatCode1},
       {ZvFile::zvCreateMode4, ZvFile::zvFormatCode2, "zv__create", 4, 1, ZvFile::zvFormatCode1},
   };

@@ -24,14 +24,36 @@ struct Kind {
   static constexpr int bytes = Bytes;
 };
 
-template <class T> T fill_of();
-template <> zvbyte fill_of<zvbyte>() { return 129; }
-template <> char fill_of<char>() { return 0; }
-template <> short fill_of<short>() { return -32767; }
-template <> int fill_of<int>() { return -2147483647; }
-template <> long fill_of<long>() { return -2147483647L; }
-template <> float fill_of<float>() { return 9.969209968386869e36f; }
-template <> double fill_of<double>() { return 9.969209968386869e36; }
+template <class T>
+T fill_of();
+template <>
+zvbyte fill_of<zvbyte>() {
+  return 129;
+}
+template <>
+char fill_of<char>() {
+  return 0;
+}
+template <>
+short fill_of<short>() {
+  return -32767;
+}
+template <>
+int fill_of<int>() {
+  return -2147483647;
+}
+template <>
+long fill_of<long>() {
+  return -2147483647L;
+}
+template <>
+float fill_of<float>() {
+  return 9.969209968386869e36f;
+}
+template <>
+double fill_of<double>() {
+  return 9.969209968386869e36;
+}
 
 // Exposes the protected type tag for checking.
 template <class C>
@@ -51,26 +73,19 @@ class BufferClass : public ::testing::Test {
     for (int i = 0; i < n; ++i) v.push_back(static_cast<Elem>(i + 1));
     return v;
   }
-  static Elem at(const ZvValues& b, long i) {
-    return static_cast<const Elem*>(b.base())[i];
-  }
+  static Elem at(const ZvValues& b, long i) { return static_cast<const Elem*>(b.base())[i]; }
 };
 
 using Kinds = ::testing::Types<
-    Kind<ZvValues_zvbyte, zvbyte, zvTypeByte, 1>,
-    Kind<ZvValues_char, char, zvTypeChar, 1>,
-    Kind<ZvValues_short, short, zvTypeShort, 2>,
-    Kind<ZvValues_int, int, zvTypeInt, 4>,
-    Kind<ZvValues_zvlong, zvlong, zvTypeInt, 4>,
-    Kind<ZvValues_long, long, zvTypeInt, 4>,
-    Kind<ZvValues_float, float, zvTypeFloat, 4>,
-    Kind<ZvValues_double, double, zvTypeDouble, 8>>;
+    Kind<ZvValues_zvbyte, zvbyte, zvTypeByte, 1>, Kind<ZvValues_char, char, zvTypeChar, 1>,
+    Kind<ZvValues_short, short, zvTypeShort, 2>, Kind<ZvValues_int, int, zvTypeInt, 4>,
+    Kind<ZvValues_zvlong, zvlong, zvTypeInt, 4>, Kind<ZvValues_long, long, zvTypeInt, 4>,
+    Kind<ZvValues_float, float, zvTypeFloat, 4>, Kind<ZvValues_double, double, zvTypeDouble, 8>>;
 // Names the typed cases after the class they exercise, in Kinds order.
 struct KindNames {
   template <class K>
   static std::string GetName(int i) {
-    const char* names[] = {"zvbyte", "char", "short", "int",
-                           "zvlong", "long", "float", "double"};
+    const char* names[] = {"zvbyte", "char", "short", "int", "zvlong", "long", "float", "double"};
     return names[i];
   }
 };
@@ -223,16 +238,12 @@ TEST(BufferInvalid, ExactFillValuesOnly) {
   EXPECT_EQ((invalid_of<ZvValues_float, float>(
                 {std::nextafter(ffill, std::numeric_limits<float>::infinity())})),
             0);
-  EXPECT_EQ((invalid_of<ZvValues_float, float>(
-                {std::numeric_limits<float>::quiet_NaN()})),
-            0);
+  EXPECT_EQ((invalid_of<ZvValues_float, float>({std::numeric_limits<float>::quiet_NaN()})), 0);
   EXPECT_EQ((invalid_of<ZvValues_double, double>({dfill})), 1);
   EXPECT_EQ((invalid_of<ZvValues_double, double>(
                 {std::nextafter(dfill, std::numeric_limits<double>::infinity())})),
             0);
-  EXPECT_EQ((invalid_of<ZvValues_double, double>(
-                {std::numeric_limits<double>::quiet_NaN()})),
-            0);
+  EXPECT_EQ((invalid_of<ZvValues_double, double>({std::numeric_limits<double>::quiet_NaN()})), 0);
   // The float fill widened is the double fill, bit for bit.
   EXPECT_EQ((invalid_of<ZvValues_double, double>({static_cast<double>(ffill)})), 1);
   std::uint32_t fbits;

@@ -14,13 +14,27 @@
 namespace {
 
 enum class Source {
-  Zvbyte, Char, Short, Int, Zvlong, Long, Float, Double,
+  Zvbyte,
+  Char,
+  Short,
+  Int,
+  Zvlong,
+  Long,
+  Float,
+  Double,
   Int32Classes,  // ZvValues_int, ZvValues_zvlong and ZvValues_long
   Floating       // ZvValues_float and ZvValues_double
 };
 
 enum class Target {
-  Zvbyte, Char, Short, Int, Zvlong, Long, Float, Double,
+  Zvbyte,
+  Char,
+  Short,
+  Int,
+  Zvlong,
+  Long,
+  Float,
+  Double,
   All32  // as_int, as_zvlong and as_long
 };
 
@@ -49,37 +63,53 @@ std::unique_ptr<ZvValues> one(T element) {
 
 std::unique_ptr<ZvValues> make(Source s, double v) {
   switch (s) {
-    case Source::Zvbyte: return one<ZvValues_zvbyte>(static_cast<zvbyte>(v));
+    case Source::Zvbyte:
+      return one<ZvValues_zvbyte>(static_cast<zvbyte>(v));
     case Source::Char:
       return one<ZvValues_char>(static_cast<char>(static_cast<signed char>(v)));
-    case Source::Short: return one<ZvValues_short>(static_cast<short>(v));
-    case Source::Int: return one<ZvValues_int>(static_cast<int>(v));
-    case Source::Zvlong: return one<ZvValues_zvlong>(static_cast<zvlong>(v));
-    case Source::Long: return one<ZvValues_long>(static_cast<long>(v));
-    case Source::Float: return one<ZvValues_float>(static_cast<float>(v));
-    case Source::Double: return one<ZvValues_double>(v);
-    default: return nullptr;
+    case Source::Short:
+      return one<ZvValues_short>(static_cast<short>(v));
+    case Source::Int:
+      return one<ZvValues_int>(static_cast<int>(v));
+    case Source::Zvlong:
+      return one<ZvValues_zvlong>(static_cast<zvlong>(v));
+    case Source::Long:
+      return one<ZvValues_long>(static_cast<long>(v));
+    case Source::Float:
+      return one<ZvValues_float>(static_cast<float>(v));
+    case Source::Double:
+      return one<ZvValues_double>(v);
+    default:
+      return nullptr;
   }
 }
 
 // Every result as a double (exact for all of them); char read as signed.
 double convert(const ZvValues& b, Target t) {
   switch (t) {
-    case Target::Zvbyte: return b.as_zvbyte(0);
-    case Target::Char: return static_cast<signed char>(b.as_char(0));
-    case Target::Short: return b.as_short(0);
-    case Target::Int: return b.as_int(0);
-    case Target::Zvlong: return b.as_zvlong(0);
-    case Target::Long: return static_cast<double>(b.as_long(0));
-    case Target::Float: return b.as_float(0);
-    case Target::Double: return b.as_double(0);
-    default: return -1;
+    case Target::Zvbyte:
+      return b.as_zvbyte(0);
+    case Target::Char:
+      return static_cast<signed char>(b.as_char(0));
+    case Target::Short:
+      return b.as_short(0);
+    case Target::Int:
+      return b.as_int(0);
+    case Target::Zvlong:
+      return b.as_zvlong(0);
+    case Target::Long:
+      return static_cast<double>(b.as_long(0));
+    case Target::Float:
+      return b.as_float(0);
+    case Target::Double:
+      return b.as_double(0);
+    default:
+      return -1;
   }
 }
 
 const char* name(Source s) {
-  const char* names[] = {"zvbyte", "char", "short", "int", "zvlong",
-                         "long", "float", "double"};
+  const char* names[] = {"zvbyte", "char", "short", "int", "zvlong", "long", "float", "double"};
   return names[static_cast<int>(s)];
 }
 
@@ -263,8 +293,8 @@ TEST(ValueConversion, MatrixOfSourcesTargetsAndValues) {
       for (Target target : expand(row.target)) {
         const double result = convert(*buffer, target);
         EXPECT_TRUE(same(result, row.expected))
-            << name(source) << " holding " << row.value << " ." << name(target)
-            << " gave " << result << ", expected " << row.expected;
+            << name(source) << " holding " << row.value << " ." << name(target) << " gave "
+            << result << ", expected " << row.expected;
       }
     }
   }

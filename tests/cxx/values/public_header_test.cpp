@@ -21,6 +21,4 @@ long header_alone_round_trip() {
 
 #include <gtest/gtest.h>
 
-TEST(PublicHeader, IsSelfContained) {
-  EXPECT_EQ(header_alone_round_trip(), 7 + 1 + '7' + 6);
-}
+TEST(PublicHeader, IsSelfContained) { EXPECT_EQ(header_alone_round_trip(), 7 + 1 + '7' + 6); }

@@ -27,16 +27,13 @@ TEST(ValueText, NumbersInTheStreamsDefaultFormat) {
   EXPECT_EQ((element_text<ZvValues_int, int>(-2147483647 - 1)), "-2147483648");
   EXPECT_EQ((element_text<ZvValues_zvlong, zvlong>(2147483647)), "2147483647");
   EXPECT_EQ((element_text<ZvValues_long, long>(-2147483647L)), "-2147483647");
-  EXPECT_EQ((element_text<ZvValues_long, long>(-9223372036854775807L - 1)),
-            "-9223372036854775808");
+  EXPECT_EQ((element_text<ZvValues_long, long>(-9223372036854775807L - 1)), "-9223372036854775808");
   EXPECT_EQ((element_text<ZvValues_float, float>(3.1415926f)), "3.14159");
   EXPECT_EQ((element_text<ZvValues_float, float>(100.0f)), "100");
-  EXPECT_EQ((element_text<ZvValues_float, float>(9.969209968386869e36f)),
-            "9.96921e+36");
+  EXPECT_EQ((element_text<ZvValues_float, float>(9.969209968386869e36f)), "9.96921e+36");
   EXPECT_EQ((element_text<ZvValues_double, double>(0.1)), "0.1");
   EXPECT_EQ((element_text<ZvValues_double, double>(-0.0)), "-0");
-  EXPECT_EQ((element_text<ZvValues_double, double>(-1.7976931348623157e308)),
-            "-1.79769e+308");
+  EXPECT_EQ((element_text<ZvValues_double, double>(-1.7976931348623157e308)), "-1.79769e+308");
   EXPECT_EQ((element_text<ZvValues_double, double>(1234567.0)), "1.23457e+06");
 }
 
@@ -57,20 +54,17 @@ TEST(ValueText, EightBitBuffersReadAsText) {
     std::string expected;
   };
   const Case cases[] = {
-      {{'a', 'b', 'c', '\0', 'd', 'e'}, 0, "abc"},
-      {{'a', 'b', 'c', '\0', 'd', 'e'}, 4, "de"},
-      {{'a', 'b', 'c', '\0', 'd', 'e'}, 3, ""},
-      {{'a', 'b', 'c', 'd', 'e', 'f'}, 4, "ef"},
-      {{'a', 'b', 'c', 'd', 'e', 'f'}, 0, "abcdef"},
-      {{'x'}, 0, "x"},
+      {{'a', 'b', 'c', '\0', 'd', 'e'}, 0, "abc"},   {{'a', 'b', 'c', '\0', 'd', 'e'}, 4, "de"},
+      {{'a', 'b', 'c', '\0', 'd', 'e'}, 3, ""},      {{'a', 'b', 'c', 'd', 'e', 'f'}, 4, "ef"},
+      {{'a', 'b', 'c', 'd', 'e', 'f'}, 0, "abcdef"}, {{'x'}, 0, "x"},
   };
   for (const Case& c : cases) {
     const long count = static_cast<long>(c.chars.size());
     ZvValues_char chars(count, c.chars.data());
     std::vector<zvbyte> bytes(c.chars.begin(), c.chars.end());
     ZvValues_zvbyte zvbytes(count, bytes.data());
-    for (const ZvValues* b : {static_cast<const ZvValues*>(&chars),
-                              static_cast<const ZvValues*>(&zvbytes)}) {
+    for (const ZvValues* b :
+         {static_cast<const ZvValues*>(&chars), static_cast<const ZvValues*>(&zvbytes)}) {
       std::unique_ptr<char[]> text(b->as_string(c.n));
       EXPECT_EQ(std::string(text.get()), c.expected)
           << std::string(c.chars.begin(), c.chars.end()) << " from " << c.n;
@@ -107,15 +101,12 @@ TEST(ValueRender, ElementsSeparatedByCommaAndBlank) {
   EXPECT_EQ((render_of<ZvValues_int, int>({7})), "7");
   EXPECT_EQ((render_of<ZvValues_int, int>({})), "");
   EXPECT_EQ((render_of<ZvValues_zvlong, zvlong>({-1, 0})), "-1, 0");
-  EXPECT_EQ((render_of<ZvValues_long, long>({2147483648L, -3L})),
-            "2147483648, -3");
+  EXPECT_EQ((render_of<ZvValues_long, long>({2147483648L, -3L})), "2147483648, -3");
   EXPECT_EQ((render_of<ZvValues_short, short>({-32768, 5})), "-32768, 5");
   EXPECT_EQ((render_of<ZvValues_zvbyte, zvbyte>({65, 66})), "A, B");
   EXPECT_EQ((render_of<ZvValues_zvbyte, zvbyte>({})), "");
-  EXPECT_EQ((render_of<ZvValues_float, float>({1.0f / 3, 2.5f})),
-            "0.3333333, 2.5");
-  EXPECT_EQ((render_of<ZvValues_double, double>({1.0 / 3})),
-            "0.333333333333333");
+  EXPECT_EQ((render_of<ZvValues_float, float>({1.0f / 3, 2.5f})), "0.3333333, 2.5");
+  EXPECT_EQ((render_of<ZvValues_double, double>({1.0 / 3})), "0.333333333333333");
   EXPECT_EQ((render_of<ZvValues_double, double>({0.1, 1e20})), "0.1, 1e+20");
   ZvValues_double empty;
   EXPECT_EQ(rendered(empty), "");
@@ -127,8 +118,7 @@ TEST(ValueRender, CharBufferAsQuotedText) {
   EXPECT_EQ((render_of<ZvValues_char, char>({'h', 'i'})), "\"hi\"");
   EXPECT_EQ((render_of<ZvValues_char, char>({'\0', '\0'})), "\"\"");
   EXPECT_EQ((render_of<ZvValues_char, char>({})), "\"\"");
-  EXPECT_EQ((render_of<ZvValues_char, char>({'a', '\0', 'b', '\0'})),
-            std::string("\"a\0b\"", 5));
+  EXPECT_EQ((render_of<ZvValues_char, char>({'a', '\0', 'b', '\0'})), std::string("\"a\0b\"", 5));
   ZvValues_char never_filled;
   EXPECT_EQ(rendered(never_filled), "\"\"");
 }

@@ -192,7 +192,10 @@ TEST_F(AttributeWriteTest, ByteHolding200ConvertsAsSignedChar) {
 
 TEST_F(AttributeWriteTest, WritingSwitchesToDefineModeOnce) {
   const std::string path = file("f.zv");
-  { ZvFile make(path.c_str(), ZvFile::zvCreateWithFormat); make.add_var("v", zvTypeInt); }
+  {
+    ZvFile make(path.c_str(), ZvFile::zvCreateWithFormat);
+    make.add_var("v", zvTypeInt);
+  }
   ZvFile f(path.c_str(), ZvFile::zvOpenMode1);
   ZvVar* v = f.get_var("v");
   core_spy::reset();
@@ -217,7 +220,10 @@ TEST_F(AttributeWriteTest, WritingSwitchesToDefineModeOnce) {
 
 TEST_F(AttributeWriteTest, ReadOnlyAndClosedFilesRefuseWithoutWriting) {
   const std::string path = file("f.zv");
-  { ZvFile make(path.c_str(), ZvFile::zvCreateWithFormat); make.add_var("v", zvTypeInt); }
+  {
+    ZvFile make(path.c_str(), ZvFile::zvCreateWithFormat);
+    make.add_var("v", zvTypeInt);
+  }
   ZvFile reader(path.c_str());
   EXPECT_EQ(reader.get_var("v")->add_att("a", 1), 0u);
   EXPECT_EQ(reader.add_att("a", 1), 0u);

@@ -20,8 +20,7 @@ namespace {
 class RecordSearchTest : public TempDirTest {
  protected:
   void SetUp() override {
-    f = std::make_unique<ZvFile>(file("search.zv").c_str(),
-                                 ZvFile::zvCreateWithFormat);
+    f = std::make_unique<ZvFile>(file("search.zv").c_str(), ZvFile::zvCreateWithFormat);
     ASSERT_EQ(f->is_valid(), 1u);
     time = f->add_dim("time");
     x = f->add_dim("x", 3);
@@ -66,8 +65,7 @@ TEST_F(RecordSearchTest, FloatingKeysCompareByEquality) {
 }
 
 TEST_F(RecordSearchTest, CharKeysAreValuesNotTerminatedText) {
-  const std::vector<char> first = {'a', 'b', '\0', 'c'},
-                          second = {'a', 'b', '\0', 'd'};
+  const std::vector<char> first = {'a', 'b', '\0', 'c'}, second = {'a', 'b', '\0', 'd'};
   ZvVar* v = with_records<char>("names", zvTypeChar, len, {first, second});
   EXPECT_EQ(v->get_index(second.data()), 1);
   const char neither[] = {'a', 'b', '\0', 'e'};

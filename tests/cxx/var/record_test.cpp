@@ -20,8 +20,7 @@ namespace {
 class RecordTest : public TempDirTest {
  protected:
   void SetUp() override {
-    f = std::make_unique<ZvFile>(file("climate.zv").c_str(),
-                                 ZvFile::zvCreateWithFormat);
+    f = std::make_unique<ZvFile>(file("climate.zv").c_str(), ZvFile::zvCreateWithFormat);
     ASSERT_EQ(f->is_valid(), 1u);
     time = f->add_dim("time");
     lat = f->add_dim("lat", 4);
@@ -71,8 +70,7 @@ TEST_F(RecordTest, AppendingAtTheEndGrowsTheRecordDimensionWithoutSync) {
   // A record beyond the end appends too; the gap reads as fill values.
   ASSERT_EQ(temp->put_rec(samples<float>(20).data(), 5), 1u);
   EXPECT_EQ(time->size(), 6);
-  EXPECT_EQ(elements<float>(temp->get_rec(4)),
-            std::vector<float>(20, zvFillFloat));
+  EXPECT_EQ(elements<float>(temp->get_rec(4)), std::vector<float>(20, zvFillFloat));
 }
 
 TEST_F(RecordTest, CurrentRecordFormsUseSetRecAndNothingAdvancesIt) {
@@ -105,10 +103,8 @@ TEST_F(RecordTest, CurrentRecordFormsUseSetRecAndNothingAdvancesIt) {
 TEST_F(RecordTest, RecordsRunAlongTheFirstDimensionNotTheFileRecordDimension) {
   std::vector<short> all = samples<short>(12);
   ASSERT_EQ(obs->put(all.data(), 3, 4), 1u);
-  EXPECT_EQ(elements<short>(obs->get_rec(1)),
-            std::vector<short>(all.begin() + 4, all.begin() + 8));
-  EXPECT_EQ(elements<short>(obs->get_rec(level, 2)),
-            (std::vector<short>{all[2], all[6], all[10]}));
+  EXPECT_EQ(elements<short>(obs->get_rec(1)), std::vector<short>(all.begin() + 4, all.begin() + 8));
+  EXPECT_EQ(elements<short>(obs->get_rec(level, 2)), (std::vector<short>{all[2], all[6], all[10]}));
 }
 
 TEST_F(RecordTest, RefusedRecordsLeaveTheCursorAsSetCurDid) {
@@ -220,8 +216,7 @@ TYPED_TEST(RecordRoundTrip, AllFourPutRecFormsAndGetRecThroughAReopenedFile) {
     EXPECT_EQ(elements<T>(v->get_rec(f.get_dim("time"), r)), records[r]) << r;
   }
   EXPECT_EQ(elements<T>(v->get_rec(f.get_dim("x"), 1)),
-            (std::vector<T>{records[0][1], records[1][1], records[2][1],
-                            records[3][1]}));
+            (std::vector<T>{records[0][1], records[1][1], records[2][1], records[3][1]}));
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ namespace {
 class CursorTest : public TempDirTest {
  protected:
   void SetUp() override {
-    file_ = std::make_unique<ZvFile>(file("cube.zv").c_str(),
-                                     ZvFile::zvCreateWithFormat);
+    file_ = std::make_unique<ZvFile>(file("cube.zv").c_str(), ZvFile::zvCreateWithFormat);
     ASSERT_EQ(file_->is_valid(), 1u);
     ZvDim* time = file_->add_dim("time");
     ZvDim* z = file_->add_dim("z", 10);
@@ -39,10 +38,10 @@ class CursorTest : public TempDirTest {
 
 struct CursorCase {
   const char* what;
-  bool array_form;     // set_cur(long*) with the first three values
+  bool array_form;  // set_cur(long*) with the first three values
   long values[5];
   unsigned int result;
-  int cursor_after;    // 100 z + 10 y + x; the cursor starts at (7, 8, 9)
+  int cursor_after;  // 100 z + 10 y + x; the cursor starts at (7, 8, 9)
 };
 
 TEST_F(CursorTest, SetCurStoresRefusesAndResetsAsTheCaseSays) {
@@ -70,10 +69,9 @@ TEST_F(CursorTest, SetCurStoresRefusesAndResetsAsTheCaseSays) {
     ASSERT_EQ(cursor_code(cube), 789);
     long values[5];
     std::copy(c.values, c.values + 5, values);
-    unsigned int got =
-        c.array_form ? cube->set_cur(values)
-                     : cube->set_cur(values[0], values[1], values[2],
-                                     values[3], values[4]);
+    unsigned int got = c.array_form
+                           ? cube->set_cur(values)
+                           : cube->set_cur(values[0], values[1], values[2], values[3], values[4]);
     EXPECT_EQ(got, c.result);
     EXPECT_EQ(cursor_code(cube), c.cursor_after);
   }

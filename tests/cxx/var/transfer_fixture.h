@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-using ElementTypes =
-    ::testing::Types<zvbyte, char, short, int, long, float, double>;
+using ElementTypes = ::testing::Types<zvbyte, char, short, int, long, float, double>;
 
 template <class T>
 struct ElementCase;
@@ -31,13 +30,13 @@ struct ElementCase;
   X(float, zvTypeFloat, as_float, i == 0 ? -0.0f : 1.5f * i - 7.25f)         \
   X(double, zvTypeDouble, as_double, i == 0 ? 1e300 : -2.125 * i + 1e-9)
 
-#define ZV_TEST_DEFINE_CASE(T, TYPE, READ, SAMPLE)                    \
-  template <>                                                         \
-  struct ElementCase<T> {                                             \
-    static constexpr ZvType type = TYPE;                              \
-    static constexpr const char* name = #T;                           \
-    static T sample(long i) { return static_cast<T>(SAMPLE); }        \
-    static T read(const ZvValues& b, long n) { return b.READ(n); }    \
+#define ZV_TEST_DEFINE_CASE(T, TYPE, READ, SAMPLE)                 \
+  template <>                                                      \
+  struct ElementCase<T> {                                          \
+    static constexpr ZvType type = TYPE;                           \
+    static constexpr const char* name = #T;                        \
+    static T sample(long i) { return static_cast<T>(SAMPLE); }     \
+    static T read(const ZvValues& b, long n) { return b.READ(n); } \
   };
 ZV_TEST_ELEMENT_CASES(ZV_TEST_DEFINE_CASE)
 #undef ZV_TEST_DEFINE_CASE
@@ -64,8 +63,7 @@ std::vector<T> elements(ZvValues* buffer) {
   std::vector<T> v;
   std::unique_ptr<ZvValues> owned(buffer);
   if (!owned) return v;
-  for (long i = 0; i < owned->num(); ++i)
-    v.push_back(ElementCase<T>::read(*owned, i));
+  for (long i = 0; i < owned->num(); ++i) v.push_back(ElementCase<T>::read(*owned, i));
   return v;
 }
 

@@ -76,8 +76,7 @@ TYPED_TEST(TransferRoundTrip, BothFormsWriteAndReadThroughAReopenedFile) {
 // switch and before any transfer.
 template <class T>
 void check_element_against(ZvFile& f, ZvVar* v, ZvType var_type) {
-  SCOPED_TRACE(testing::Message() << "variable type " << var_type
-                                  << ", element of type "
+  SCOPED_TRACE(testing::Message() << "variable type " << var_type << ", element of type "
                                   << ElementCase<T>::type);
   const bool match = ElementCase<T>::type == var_type;
   const long one[] = {1};
@@ -102,8 +101,7 @@ void check_element_against(ZvFile& f, ZvVar* v, ZvType var_type) {
 }
 
 template <class... Ts>
-void check_every_element(ZvFile& f, ZvVar* v, ZvType var_type,
-                         ::testing::Types<Ts...>*) {
+void check_every_element(ZvFile& f, ZvVar* v, ZvType var_type, ::testing::Types<Ts...>*) {
   (check_element_against<Ts>(f, v, var_type), ...);
 }
 
@@ -111,8 +109,8 @@ TEST_F(TransferTest, EachTransferServesExactlyOneVariableType) {
   ZvFile f(file("types.zv").c_str(), ZvFile::zvCreateWithFormat);
   ASSERT_EQ(f.is_valid(), 1u);
   ZvDim* x = f.add_dim("x", 1);
-  const ZvType types[] = {zvTypeByte,  zvTypeChar,  zvTypeShort,
-                          zvTypeInt,   zvTypeFloat, zvTypeDouble};
+  const ZvType types[] = {zvTypeByte, zvTypeChar,  zvTypeShort,
+                          zvTypeInt,  zvTypeFloat, zvTypeDouble};
   for (ZvType type : types) {
     std::string name = "v" + std::to_string(type);
     ZvVar* v = f.add_var(name.c_str(), type, x);
@@ -161,14 +159,13 @@ TEST_F(TransferTest, FiveEdgeCheckAcceptsOneEdgeBeyondTheLastDimension) {
       {"plane", {2, 0, 7, 7, 7}, 1},  // nothing after a 0 is examined
       {"point", {1, 0, 0, 0, 0}, 1},
       {"point", {1, 1, 0, 0, 0}, 0},
-      {"six", {1, 1, 1, 1, 1}, 0},    // five entries cannot address six
+      {"six", {1, 1, 1, 1, 1}, 0},  // five entries cannot address six
       {"six", {1, 0, 0, 0, 0}, 0},
   };
   for (const EdgeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.var << " (" << c.edges[0] << ", "
-                                    << c.edges[1] << ", " << c.edges[2]
-                                    << ", " << c.edges[3] << ", "
-                                    << c.edges[4] << ")");
+    SCOPED_TRACE(testing::Message()
+                 << c.var << " (" << c.edges[0] << ", " << c.edges[1] << ", " << c.edges[2] << ", "
+                 << c.edges[3] << ", " << c.edges[4] << ")");
     ZvVar* v = f.get_var(c.var);
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->set_cur(), 1u);
@@ -178,9 +175,8 @@ TEST_F(TransferTest, FiveEdgeCheckAcceptsOneEdgeBeyondTheLastDimension) {
     for (int form = 0; form < 2; ++form) {
       ASSERT_EQ(f.define_mode(), 1u);
       core_spy::reset();
-      unsigned int got =
-          form == 0 ? v->put(out.data(), e[0], e[1], e[2], e[3], e[4])
-                    : v->get(in.data(), e[0], e[1], e[2], e[3], e[4]);
+      unsigned int got = form == 0 ? v->put(out.data(), e[0], e[1], e[2], e[3], e[4])
+                                   : v->get(in.data(), e[0], e[1], e[2], e[3], e[4]);
       EXPECT_EQ(got, c.result);
       EXPECT_EQ(transfers_made(), c.result == 1 ? 1 : 0);
       // The switch comes before the check: data mode either way.
@@ -211,9 +207,7 @@ TEST_F(TransferTest, LongPutBeyondThirtyTwoBitsWritesNothing) {
   const long edges[] = {3};
   ASSERT_EQ(v->put(fits, 3), 1u);
 
-  const long too_big[][3] = {{1, 1L << 33, 3},
-                             {1, 2, 2147483648L},
-                             {-2147483649L, 2, 3}};
+  const long too_big[][3] = {{1, 1L << 33, 3}, {1, 2, 2147483648L}, {-2147483649L, 2, 3}};
   for (const auto& values : too_big) {
     core_spy::reset();
     EXPECT_EQ(v->put(values, 3), 0u);
@@ -223,8 +217,7 @@ TEST_F(TransferTest, LongPutBeyondThirtyTwoBitsWritesNothing) {
   }
   long back[3] = {0, 0, 0};
   EXPECT_EQ(v->get(back, 3), 1u);
-  EXPECT_EQ(std::vector<long>(back, back + 3),
-            std::vector<long>(fits, fits + 3));
+  EXPECT_EQ(std::vector<long>(back, back + 3), std::vector<long>(fits, fits + 3));
   int as_int[3] = {0, 0, 0};
   EXPECT_EQ(v->get(as_int, edges), 1u);
   EXPECT_EQ(as_int[0], -2147483647 - 1);

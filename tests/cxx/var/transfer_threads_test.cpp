@@ -26,15 +26,13 @@ std::unique_ptr<ZvFile> make_square(const std::string& path) {
 }
 
 TEST_F(TransferThreadsTest, FiveEdgeGetsOnTwoFilesDoNotShareTheirStart) {
-  std::unique_ptr<ZvFile> files[] = {make_square(file("a.zv")),
-                                     make_square(file("b.zv"))};
+  std::unique_ptr<ZvFile> files[] = {make_square(file("a.zv")), make_square(file("b.zv"))};
   std::atomic<int> wrong{0};
   auto reader = [&wrong](ZvVar* v, long row) {
     for (int i = 0; i < 4000; ++i) {
       long column = i % 10;
       int value = -1;
-      if (v->set_cur(row, column) != 1 || v->get(&value, 1, 1) != 1 ||
-          value != row * 10 + column) {
+      if (v->set_cur(row, column) != 1 || v->get(&value, 1, 1) != 1 || value != row * 10 + column) {
         ++wrong;
       }
     }

@@ -14,10 +14,7 @@ namespace {
 class FakeComponent final : public ZvTypedComponent {
  public:
   FakeComponent(int type_code, long length, std::vector<unsigned char> bytes = {})
-      : ZvTypedComponent(nullptr),
-        type_code(type_code),
-        length(length),
-        stored(std::move(bytes)) {}
+      : ZvTypedComponent(nullptr), type_code(type_code), length(length), stored(std::move(bytes)) {}
 
   template <class T>
   static FakeComponent holding(int type_code, std::vector<T> values) {
@@ -61,12 +58,18 @@ TEST(TypedComponentBuffer, ClassAndSizeByTypeCode) {
     ZvType tag_of_buffer;
   };
   const Case cases[] = {
-      {1, [](const ZvValues* b) { return dynamic_cast<const ZvValues_char*>(b) != nullptr; }, zvTypeChar},
-      {2, [](const ZvValues* b) { return dynamic_cast<const ZvValues_char*>(b) != nullptr; }, zvTypeChar},
-      {3, [](const ZvValues* b) { return dynamic_cast<const ZvValues_short*>(b) != nullptr; }, zvTypeShort},
-      {4, [](const ZvValues* b) { return dynamic_cast<const ZvValues_int*>(b) != nullptr; }, zvTypeInt},
-      {5, [](const ZvValues* b) { return dynamic_cast<const ZvValues_float*>(b) != nullptr; }, zvTypeFloat},
-      {6, [](const ZvValues* b) { return dynamic_cast<const ZvValues_double*>(b) != nullptr; }, zvTypeDouble},
+      {1, [](const ZvValues* b) { return dynamic_cast<const ZvValues_char*>(b) != nullptr; },
+       zvTypeChar},
+      {2, [](const ZvValues* b) { return dynamic_cast<const ZvValues_char*>(b) != nullptr; },
+       zvTypeChar},
+      {3, [](const ZvValues* b) { return dynamic_cast<const ZvValues_short*>(b) != nullptr; },
+       zvTypeShort},
+      {4, [](const ZvValues* b) { return dynamic_cast<const ZvValues_int*>(b) != nullptr; },
+       zvTypeInt},
+      {5, [](const ZvValues* b) { return dynamic_cast<const ZvValues_float*>(b) != nullptr; },
+       zvTypeFloat},
+      {6, [](const ZvValues* b) { return dynamic_cast<const ZvValues_double*>(b) != nullptr; },
+       zvTypeDouble},
   };
   const int element_bytes[] = {0, 1, 1, 2, 4, 4, 8};
   for (const Case& c : cases) {

@@ -89,12 +89,18 @@ TEST_F(VariableTest, ValuesBufferClassFollowsTheType) {
     bool (*is_expected)(const ZvValues*);
   };
   const Case cases[] = {
-      {zvTypeByte, [](const ZvValues* b) { return dynamic_cast<const ZvValues_char*>(b) != nullptr; }},
-      {zvTypeChar, [](const ZvValues* b) { return dynamic_cast<const ZvValues_char*>(b) != nullptr; }},
-      {zvTypeShort, [](const ZvValues* b) { return dynamic_cast<const ZvValues_short*>(b) != nullptr; }},
-      {zvTypeInt, [](const ZvValues* b) { return dynamic_cast<const ZvValues_int*>(b) != nullptr; }},
-      {zvTypeFloat, [](const ZvValues* b) { return dynamic_cast<const ZvValues_float*>(b) != nullptr; }},
-      {zvTypeDouble, [](const ZvValues* b) { return dynamic_cast<const ZvValues_double*>(b) != nullptr; }},
+      {zvTypeByte,
+       [](const ZvValues* b) { return dynamic_cast<const ZvValues_char*>(b) != nullptr; }},
+      {zvTypeChar,
+       [](const ZvValues* b) { return dynamic_cast<const ZvValues_char*>(b) != nullptr; }},
+      {zvTypeShort,
+       [](const ZvValues* b) { return dynamic_cast<const ZvValues_short*>(b) != nullptr; }},
+      {zvTypeInt,
+       [](const ZvValues* b) { return dynamic_cast<const ZvValues_int*>(b) != nullptr; }},
+      {zvTypeFloat,
+       [](const ZvValues* b) { return dynamic_cast<const ZvValues_float*>(b) != nullptr; }},
+      {zvTypeDouble,
+       [](const ZvValues* b) { return dynamic_cast<const ZvValues_double*>(b) != nullptr; }},
   };
   std::vector<ZvVar*> vars;
   for (const Case& c : cases)

@@ -338,6 +338,9 @@ class ZvFile {
   // replacements) that callers may still hold; released at close.
   std::vector<ZvDim*> retired_dims;
   std::vector<ZvVar*> retired_vars;
+  // The attribute handles given out and not yet deleted; close detaches
+  // them, since they belong to the caller and may outlive the file.
+  std::vector<ZvAtt*> live_atts;
 };
 
 // ---------------------------------------------------------------- dimension
@@ -474,6 +477,7 @@ class ZvAtt : public ZvTypedComponent {
 
  private:
   friend class ZvVar;
+  friend struct ZvFileInternals;
   friend struct ZvVarInternals;
 
   ZvAtt(ZvFile* owner, ZvVar* var, const char* name);

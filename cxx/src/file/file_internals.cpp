@@ -1,6 +1,8 @@
 // file_internals.cpp - the file's slot tables and the objects it owns.
 #include "file/file_internals.h"
 
+#include <iterator>
+
 // Keeps `object` in `aside` for close; if even that fails for want of
 // memory, the object is released before the exception goes on.
 template <class Object>
@@ -103,10 +105,33 @@ void ZvFileInternals::populate(ZvFile& file) {
 }
 
 void ZvFileInternals::release_objects(ZvFile& file, int live_dims, int live_vars) {
+  detach_atts(file);
   delete_table(file.dim_table, kDimSlots, live_dims);
   delete_all(file.retired_dims);
   delete_table(file.var_table, kVarSlots, live_vars);
   delete_all(file.retired_vars);
   delete file.global_var;
   file.global_var = nullptr;
+}
+
+void ZvFileInternals::adopt(ZvFile& file, ZvAtt* att) { file.live_atts.push_back(att); }
+
+// Handles are mostly dropped soon after they are made: look from the end.
+void ZvFileInternals::forget(ZvFile& file, const ZvAtt* att) {
+  std::vector<ZvAtt*>& atts = file.live_atts;
+  for (auto it = atts.rbegin(); it != atts.rend(); ++it) {
+    if (*it == att) {
+      atts.erase(std::next(it).base());
+      return;
+    }
+  }
+}
+
+void ZvFileInternals::detach_atts(ZvFile& file) {
+  for (ZvAtt* att : file.live_atts) {
+    att->owner = nullptr;
+    att->owner_var = nullptr;
+  }
+  file.live_atts.clear();
+  file.live_atts.shrink_to_fit();
 }

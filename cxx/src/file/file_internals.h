@@ -4,7 +4,9 @@
 // The file owns every dimension and variable object it ever made: those in
 // its tables, the global holder, and those displaced from a slot (a refused
 // definition replaced by the next one, an invalid object replaced by sync),
-// which a caller may still hold.  close releases each exactly once.
+// which a caller may still hold.  close releases each exactly once.  The
+// attribute handles belong to their callers; the file only keeps track of
+// them, so that none is left pointing at a released variable.
 //
 // Not thread-safe: a file and its objects belong to one thread at a time.
 #ifndef ZARVO_SRC_FILE_FILE_INTERNALS_H
@@ -48,6 +50,14 @@ struct ZvFileInternals {
   // it), then the tables, the global holder and the displaced objects.
   // Makes no core call.
   static void release_objects(ZvFile& file, int live_dims, int live_vars);
+
+  // The registry of attribute handles.  A handle adopts itself when made
+  // and is forgotten when deleted; detach_atts cuts every handle still held
+  // off from the file and its variables, whose members then fail as for a
+  // file that is not open.
+  static void adopt(ZvFile& file, ZvAtt* att);
+  static void forget(ZvFile& file, const ZvAtt* att);
+  static void detach_atts(ZvFile& file);
 
  private:
   // Members, so that they share the file's friendship with ZvDim and ZvVar,

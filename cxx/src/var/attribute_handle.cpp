@@ -1,10 +1,12 @@
 // attribute_handle.cpp - ZvAtt: a handle on one attribute, addressed by
 // (file, variable, name) at every call; type, length and values are never
-// cached.
+// cached.  A handle whose file has been closed or destroyed holds neither
+// file nor variable, and every member but name() fails.
 #include <zarvo.h>
 
 #include <memory>
 
+#include "file/file_internals.h"
 #include "file/owned_name.h"
 #include "var/variable_internals.h"
 #include "zarvo.hpp"
@@ -19,10 +21,22 @@ bool unreachable(const ZvVar* var) { return var == nullptr || ZvVarInternals::re
 
 }  // namespace
 
+// The file keeps track of the handle until either of them goes first.
 ZvAtt::ZvAtt(ZvFile* file, ZvVar* var, const char* name)
-    : ZvTypedComponent(file), owner_var(var), att_name(zv_names::copy(name)) {}
+    : ZvTypedComponent(file), owner_var(var), att_name(zv_names::copy(name)) {
+  if (owner == nullptr) return;
+  try {
+    ZvFileInternals::adopt(*owner, this);
+  } catch (...) {
+    delete[] att_name;
+    throw;
+  }
+}
 
-ZvAtt::~ZvAtt() { delete[] att_name; }
+ZvAtt::~ZvAtt() {
+  if (owner != nullptr) ZvFileInternals::forget(*owner, this);
+  delete[] att_name;
+}
 
 const char* ZvAtt::name() const { return att_name; }
 

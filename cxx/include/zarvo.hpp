@@ -60,14 +60,17 @@ inline constexpr int zvFillInt = -2147483647;
 inline constexpr float zvFillFloat = 9.969209968386869e36f;
 inline constexpr double zvFillDouble = 9.969209968386869e36;
 
-// The element types of the typed families, in declaration order.
-#define ZV_ELEMENT_TYPES(X) X(zvbyte) X(char) X(short) X(int) X(long) X(float) X(double)
-
 class ZvFile;
 class ZvDim;
 class ZvVar;
 class ZvAtt;
 class ZvValues;
+
+// The library's internals, which reach the private members below.
+namespace zarvo::cxx {
+struct FileInternals;
+struct VarInternals;
+}  // namespace zarvo::cxx
 
 // ---------------------------------------------------------------- errors
 
@@ -180,28 +183,93 @@ extern template class ZvValuesOf<double>;
 // constructor (no elements, null data), a sized one (elements left
 // uninitialised), a filling one, deep copy and assignment, and invalid():
 // 1 when some element equals the class's fill value.
-#define ZV_DECLARE_VALUES_CLASS(NAME, T)        \
-  class NAME : public ZvValuesOf<T> {           \
-   public:                                      \
-    NAME();                                     \
-    explicit NAME(long n);                      \
-    NAME(long n, const T* src);                 \
-    NAME(const NAME& other);                    \
-    ~NAME() override;                           \
-    virtual NAME& operator=(const NAME& other); \
-    virtual int invalid() const;                \
-  };
-#define ZV_VALUES_CLASSES(X) \
-  X(ZvValues_zvbyte, zvbyte) \
-  X(ZvValues_char, char)     \
-  X(ZvValues_short, short)   \
-  X(ZvValues_int, int)       \
-  X(ZvValues_zvlong, zvlong) \
-  X(ZvValues_long, long)     \
-  X(ZvValues_float, float)   \
-  X(ZvValues_double, double)
-ZV_VALUES_CLASSES(ZV_DECLARE_VALUES_CLASS)
-#undef ZV_DECLARE_VALUES_CLASS
+class ZvValues_zvbyte : public ZvValuesOf<zvbyte> {
+ public:
+  ZvValues_zvbyte();
+  explicit ZvValues_zvbyte(long n);
+  ZvValues_zvbyte(long n, const zvbyte* src);
+  ZvValues_zvbyte(const ZvValues_zvbyte& other);
+  ~ZvValues_zvbyte() override;
+  virtual ZvValues_zvbyte& operator=(const ZvValues_zvbyte& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_char : public ZvValuesOf<char> {
+ public:
+  ZvValues_char();
+  explicit ZvValues_char(long n);
+  ZvValues_char(long n, const char* src);
+  ZvValues_char(const ZvValues_char& other);
+  ~ZvValues_char() override;
+  virtual ZvValues_char& operator=(const ZvValues_char& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_short : public ZvValuesOf<short> {
+ public:
+  ZvValues_short();
+  explicit ZvValues_short(long n);
+  ZvValues_short(long n, const short* src);
+  ZvValues_short(const ZvValues_short& other);
+  ~ZvValues_short() override;
+  virtual ZvValues_short& operator=(const ZvValues_short& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_int : public ZvValuesOf<int> {
+ public:
+  ZvValues_int();
+  explicit ZvValues_int(long n);
+  ZvValues_int(long n, const int* src);
+  ZvValues_int(const ZvValues_int& other);
+  ~ZvValues_int() override;
+  virtual ZvValues_int& operator=(const ZvValues_int& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_zvlong : public ZvValuesOf<zvlong> {
+ public:
+  ZvValues_zvlong();
+  explicit ZvValues_zvlong(long n);
+  ZvValues_zvlong(long n, const zvlong* src);
+  ZvValues_zvlong(const ZvValues_zvlong& other);
+  ~ZvValues_zvlong() override;
+  virtual ZvValues_zvlong& operator=(const ZvValues_zvlong& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_long : public ZvValuesOf<long> {
+ public:
+  ZvValues_long();
+  explicit ZvValues_long(long n);
+  ZvValues_long(long n, const long* src);
+  ZvValues_long(const ZvValues_long& other);
+  ~ZvValues_long() override;
+  virtual ZvValues_long& operator=(const ZvValues_long& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_float : public ZvValuesOf<float> {
+ public:
+  ZvValues_float();
+  explicit ZvValues_float(long n);
+  ZvValues_float(long n, const float* src);
+  ZvValues_float(const ZvValues_float& other);
+  ~ZvValues_float() override;
+  virtual ZvValues_float& operator=(const ZvValues_float& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_double : public ZvValuesOf<double> {
+ public:
+  ZvValues_double();
+  explicit ZvValues_double(long n);
+  ZvValues_double(long n, const double* src);
+  ZvValues_double(const ZvValues_double& other);
+  ~ZvValues_double() override;
+  virtual ZvValues_double& operator=(const ZvValues_double& other);
+  virtual int invalid() const;
+};
 
 // ---------------------------------------------------------------- typed base
 
@@ -303,11 +371,20 @@ class ZvFile {
   ZvVar* add_var(const char* name, ZvType type, int count, const ZvDim** dims);
 
   // Global attributes, written as ZvVar::add_att writes them.
-#define ZV_DECLARE_ADD_ATT(T)                      \
-  unsigned int add_att(const char* name, T value); \
-  unsigned int add_att(const char* name, int n, const T* values);
-  ZV_ELEMENT_TYPES(ZV_DECLARE_ADD_ATT)
-#undef ZV_DECLARE_ADD_ATT
+  unsigned int add_att(const char* name, zvbyte value);
+  unsigned int add_att(const char* name, char value);
+  unsigned int add_att(const char* name, short value);
+  unsigned int add_att(const char* name, int value);
+  unsigned int add_att(const char* name, long value);
+  unsigned int add_att(const char* name, float value);
+  unsigned int add_att(const char* name, double value);
+  unsigned int add_att(const char* name, int n, const zvbyte* values);
+  unsigned int add_att(const char* name, int n, const char* values);
+  unsigned int add_att(const char* name, int n, const short* values);
+  unsigned int add_att(const char* name, int n, const int* values);
+  unsigned int add_att(const char* name, int n, const long* values);
+  unsigned int add_att(const char* name, int n, const float* values);
+  unsigned int add_att(const char* name, int n, const double* values);
   unsigned int add_att(const char* name, const char* text);
   ZvAtt* get_att(const char* name) const;
   ZvAtt* get_att(int n) const;
@@ -325,7 +402,7 @@ class ZvFile {
   friend class ZvDim;
   friend class ZvVar;
   friend class ZvAtt;
-  friend struct ZvFileInternals;
+  friend struct zarvo::cxx::FileInternals;
 
   int file_id;
   int defining;
@@ -359,7 +436,7 @@ class ZvDim {
 
  private:
   friend class ZvFile;
-  friend struct ZvFileInternals;
+  friend struct zarvo::cxx::FileInternals;
 
   ZvDim(ZvFile* owner, int id);
   ZvDim(ZvFile* owner, const char* name, long size);
@@ -395,11 +472,20 @@ class ZvVar : public ZvTypedComponent {
   // Attributes.  The single-value forms write one element of the argument's
   // own type; the text form writes strlen(text) chars, no terminator; int
   // and long both write the 32-bit int type.
-#define ZV_DECLARE_ADD_ATT(T)                      \
-  unsigned int add_att(const char* name, T value); \
-  unsigned int add_att(const char* name, int n, const T* values);
-  ZV_ELEMENT_TYPES(ZV_DECLARE_ADD_ATT)
-#undef ZV_DECLARE_ADD_ATT
+  unsigned int add_att(const char* name, zvbyte value);
+  unsigned int add_att(const char* name, char value);
+  unsigned int add_att(const char* name, short value);
+  unsigned int add_att(const char* name, int value);
+  unsigned int add_att(const char* name, long value);
+  unsigned int add_att(const char* name, float value);
+  unsigned int add_att(const char* name, double value);
+  unsigned int add_att(const char* name, int n, const zvbyte* values);
+  unsigned int add_att(const char* name, int n, const char* values);
+  unsigned int add_att(const char* name, int n, const short* values);
+  unsigned int add_att(const char* name, int n, const int* values);
+  unsigned int add_att(const char* name, int n, const long* values);
+  unsigned int add_att(const char* name, int n, const float* values);
+  unsigned int add_att(const char* name, int n, const double* values);
   unsigned int add_att(const char* name, const char* text);
   ZvAtt* get_att(const char* name) const;  // new handle or null
   ZvAtt* get_att(int n) const;             // new handle or null
@@ -408,13 +494,42 @@ class ZvVar : public ZvTypedComponent {
   // variable's type must match T exactly (int and long both need int).
   // Five-edge forms: an edge of 0 ends the list.  Array forms: num_dims()
   // edges.  set_cur: a position of -1 ends the list; the rest become 0.
-#define ZV_DECLARE_TRANSFER(T)                                                                    \
-  unsigned int put(const T* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0); \
-  unsigned int put(const T* values, const long* edges);                                           \
-  unsigned int get(T* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0) const; \
-  unsigned int get(T* values, const long* edges) const;
-  ZV_ELEMENT_TYPES(ZV_DECLARE_TRANSFER)
-#undef ZV_DECLARE_TRANSFER
+  unsigned int put(const zvbyte* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0);
+  unsigned int put(const char* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0);
+  unsigned int put(const short* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0);
+  unsigned int put(const int* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0);
+  unsigned int put(const long* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0);
+  unsigned int put(const float* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0);
+  unsigned int put(const double* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0);
+  unsigned int put(const zvbyte* values, const long* edges);
+  unsigned int put(const char* values, const long* edges);
+  unsigned int put(const short* values, const long* edges);
+  unsigned int put(const int* values, const long* edges);
+  unsigned int put(const long* values, const long* edges);
+  unsigned int put(const float* values, const long* edges);
+  unsigned int put(const double* values, const long* edges);
+  unsigned int get(zvbyte* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0) const;
+  unsigned int get(char* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0) const;
+  unsigned int get(short* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0) const;
+  unsigned int get(int* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0) const;
+  unsigned int get(long* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0) const;
+  unsigned int get(float* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0) const;
+  unsigned int get(double* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0) const;
+  unsigned int get(zvbyte* values, const long* edges) const;
+  unsigned int get(char* values, const long* edges) const;
+  unsigned int get(short* values, const long* edges) const;
+  unsigned int get(int* values, const long* edges) const;
+  unsigned int get(long* values, const long* edges) const;
+  unsigned int get(float* values, const long* edges) const;
+  unsigned int get(double* values, const long* edges) const;
   unsigned int set_cur(long c0 = -1, long c1 = -1, long c2 = -1, long c3 = -1, long c4 = -1);
   unsigned int set_cur(long* positions);
   // set_cur(0) would otherwise be ambiguous: 0 is also a null long*.
@@ -430,21 +545,56 @@ class ZvVar : public ZvTypedComponent {
   ZvValues* get_rec(ZvDim* dim, long rec);
   ZvValues* get_rec(long rec);
   ZvValues* get_rec();
-#define ZV_DECLARE_RECORDS(T)                                  \
-  unsigned int put_rec(ZvDim* dim, const T* values, long rec); \
-  unsigned int put_rec(const T* values, long rec);             \
-  unsigned int put_rec(ZvDim* dim, const T* values);           \
-  unsigned int put_rec(const T* values);                       \
-  long get_index(ZvDim* dim, const T* key);                    \
-  long get_index(const T* key);
-  ZV_ELEMENT_TYPES(ZV_DECLARE_RECORDS)
-#undef ZV_DECLARE_RECORDS
+  unsigned int put_rec(ZvDim* dim, const zvbyte* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const char* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const short* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const int* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const long* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const float* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const double* values, long rec);
+  unsigned int put_rec(const zvbyte* values, long rec);
+  unsigned int put_rec(const char* values, long rec);
+  unsigned int put_rec(const short* values, long rec);
+  unsigned int put_rec(const int* values, long rec);
+  unsigned int put_rec(const long* values, long rec);
+  unsigned int put_rec(const float* values, long rec);
+  unsigned int put_rec(const double* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const zvbyte* values);
+  unsigned int put_rec(ZvDim* dim, const char* values);
+  unsigned int put_rec(ZvDim* dim, const short* values);
+  unsigned int put_rec(ZvDim* dim, const int* values);
+  unsigned int put_rec(ZvDim* dim, const long* values);
+  unsigned int put_rec(ZvDim* dim, const float* values);
+  unsigned int put_rec(ZvDim* dim, const double* values);
+  unsigned int put_rec(const zvbyte* values);
+  unsigned int put_rec(const char* values);
+  unsigned int put_rec(const short* values);
+  unsigned int put_rec(const int* values);
+  unsigned int put_rec(const long* values);
+  unsigned int put_rec(const float* values);
+  unsigned int put_rec(const double* values);
+  // get_index: the first record equal to *key (rec_size() elements, exact
+  // equality in T), or -1; switches to data mode.
+  long get_index(ZvDim* dim, const zvbyte* key);
+  long get_index(ZvDim* dim, const char* key);
+  long get_index(ZvDim* dim, const short* key);
+  long get_index(ZvDim* dim, const int* key);
+  long get_index(ZvDim* dim, const long* key);
+  long get_index(ZvDim* dim, const float* key);
+  long get_index(ZvDim* dim, const double* key);
+  long get_index(const zvbyte* key);
+  long get_index(const char* key);
+  long get_index(const short* key);
+  long get_index(const int* key);
+  long get_index(const long* key);
+  long get_index(const float* key);
+  long get_index(const double* key);
 
  private:
   friend class ZvFile;
   friend class ZvAtt;
-  friend struct ZvFileInternals;
-  friend struct ZvVarInternals;
+  friend struct zarvo::cxx::FileInternals;
+  friend struct zarvo::cxx::VarInternals;
 
   ZvVar(ZvFile* owner, int id);
   virtual ~ZvVar();
@@ -477,8 +627,8 @@ class ZvAtt : public ZvTypedComponent {
 
  private:
   friend class ZvVar;
-  friend struct ZvFileInternals;
-  friend struct ZvVarInternals;
+  friend struct zarvo::cxx::FileInternals;
+  friend struct zarvo::cxx::VarInternals;
 
   ZvAtt(ZvFile* owner, ZvVar* var, const char* name);
 

@@ -13,12 +13,13 @@
 #define ZARVO_SRC_FILE_FILE_INTERNALS_H
 
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <vector>
 
-#include "zarvo.hpp"
+namespace zarvo::cxx {
 
-struct ZvFileInternals {
+struct FileInternals {
   static constexpr int kDimSlots = ZV_MAX_DIMS;
   static constexpr int kVarSlots = ZV_MAX_VARS;
 
@@ -72,5 +73,7 @@ struct ZvFileInternals {
   template <class Object>
   static void delete_all(std::vector<Object*>& objects);
 };
+
+}  // namespace zarvo::cxx
 
 #endif  // ZARVO_SRC_FILE_FILE_INTERNALS_H

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace zv_names {
+namespace zarvo::cxx::names {
 
 // Names read back from the core arrive in buffers of this size (the core's
 // longest name, 255 bytes, and its terminator).
@@ -32,6 +32,6 @@ inline bool lengthens(const char* current, const char* next) {
   return length(next) > length(current);
 }
 
-}  // namespace zv_names
+}  // namespace zarvo::cxx::names
 
 #endif  // ZARVO_SRC_FILE_OWNED_NAME_H

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "zarvo.hpp"
+#include <zarvo.hpp>
 
 int ZvVar::dim_position(ZvDim* dim) {
   int n = num_dims();

@@ -9,8 +9,7 @@
 // left for the core to refuse at the next transfer.  The cursor belongs to
 // one thread at a time, like its variable.
 #include <zarvo.h>
-
-#include "zarvo.hpp"
+#include <zarvo.hpp>
 
 namespace {
 

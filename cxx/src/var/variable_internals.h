@@ -4,9 +4,11 @@
 #ifndef ZARVO_SRC_VAR_VARIABLE_INTERNALS_H
 #define ZARVO_SRC_VAR_VARIABLE_INTERNALS_H
 
-#include "zarvo.hpp"
+#include <zarvo.hpp>
 
-struct ZvVarInternals {
+namespace zarvo::cxx {
+
+struct VarInternals {
   // The id of the variable's file; -1 without an owner.
   static int file_id(const ZvVar& var) { return var.owner ? var.owner->id() : -1; }
 
@@ -23,5 +25,7 @@ struct ZvVarInternals {
   // A new ZvAtt, through the constructor reserved to the library.
   static ZvAtt* make_att(const ZvVar& var, const char* name);
 };
+
+}  // namespace zarvo::cxx
 
 #endif  // ZARVO_SRC_VAR_VARIABLE_INTERNALS_H

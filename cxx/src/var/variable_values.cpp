@@ -1,19 +1,21 @@
 // variable_values.cpp - reading a whole variable, and renaming it.
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <memory>
 
 #include "file/owned_name.h"
 #include "var/variable_internals.h"
-#include "zarvo.hpp"
+
+namespace names = zarvo::cxx::names;
+using zarvo::cxx::VarInternals;
 
 // No mode switch and no type check: the read goes to the core in whichever
 // mode the file is in, and a refusal there yields null.  The cursor is
 // neither read nor changed.
 ZvValues* ZvVar::values() const {
   int n = 0;
-  if (zvvarinq(ZvVarInternals::file_id(*this), var_id, nullptr, nullptr, &n, nullptr, nullptr) ==
-      -1)
+  if (zvvarinq(VarInternals::file_id(*this), var_id, nullptr, nullptr, &n, nullptr, nullptr) == -1)
     return nullptr;
   if (n < 0) n = 0;
   if (n > ZV_MAX_VAR_DIMS) n = ZV_MAX_VAR_DIMS;
@@ -25,7 +27,7 @@ ZvValues* ZvVar::values() const {
   }
   std::unique_ptr<ZvValues> buffer(make_buffer(0));
   if (!buffer) return nullptr;
-  if (zvvarget(ZvVarInternals::file_id(*this), var_id, start.get(), count.get(), buffer->base()) ==
+  if (zvvarget(VarInternals::file_id(*this), var_id, start.get(), count.get(), buffer->base()) ==
       -1)
     return nullptr;
   return buffer.release();
@@ -35,11 +37,11 @@ unsigned int ZvVar::rename(const char* newname) {
   // A variable without a name (its inquiry failed) has nothing to compare
   // the new name with; the core, which does not know it, refuses the
   // rename in either mode.
-  if (var_name != nullptr && zv_names::lengthens(var_name, newname)) {
+  if (var_name != nullptr && names::lengthens(var_name, newname)) {
     if (owner == nullptr || !owner->define_mode()) return 0;
   }
-  if (zvvarrename(ZvVarInternals::file_id(*this), var_id, newname) == -1) return 0;
-  char* copy = zv_names::copy(newname);
+  if (zvvarrename(VarInternals::file_id(*this), var_id, newname) == -1) return 0;
+  char* copy = names::copy(newname);
   delete[] var_name;
   var_name = copy;
   return 1;

@@ -53,9 +53,7 @@ unsigned int ZvDim::rename(const char* newname) {
   // A name no longer than the current one is accepted in data mode too.
   if (names::lengthens(dim_name, newname) && !owner->define_mode()) return 0;
   if (zvdimrename(owner->file_id, dim_id, newname) == -1) return 0;
-  char* copy = names::copy(newname);
-  delete[] dim_name;
-  dim_name = copy;
+  names::replace(dim_name, newname);
   return 1;
 }
 

@@ -1,8 +1,6 @@
 // file_internals.cpp - the file's slot tables and the objects it owns.
 #include "file/file_internals.h"
 
-#include <iterator>
-
 namespace zarvo::cxx {
 
 // Keeps `object` in `aside` for close; if even that fails for want of
@@ -53,6 +51,23 @@ void FileInternals::delete_all(std::vector<Object*>& objects) {
   for (Object* object : objects) delete object;
   objects.clear();
   objects.shrink_to_fit();
+}
+
+template <class Object, class Make>
+void FileInternals::refresh_table(ZvFile& file, Object** table, Count which, Make make) {
+  const int live = slots_in_use(file, which);
+  for (int i = 0; i < live; ++i) {
+    Object* object = table[i];
+    if (object != nullptr && object->is_valid())
+      object->sync();
+    else
+      store(file, i, make(file, i));
+  }
+}
+
+void FileInternals::refresh_objects(ZvFile& file) {
+  refresh_table(file, file.dim_table, kDims, make_dim);
+  refresh_table(file, file.var_table, kVars, make_var);
 }
 
 int FileInternals::count(const ZvFile& file, Count which) {
@@ -114,28 +129,6 @@ void FileInternals::release_objects(ZvFile& file, int live_dims, int live_vars) 
   delete_all(file.retired_vars);
   delete file.global_var;
   file.global_var = nullptr;
-}
-
-void FileInternals::adopt(ZvFile& file, ZvAtt* att) { file.live_atts.push_back(att); }
-
-// Handles are mostly dropped soon after they are made: look from the end.
-void FileInternals::forget(ZvFile& file, const ZvAtt* att) {
-  std::vector<ZvAtt*>& atts = file.live_atts;
-  for (auto it = atts.rbegin(); it != atts.rend(); ++it) {
-    if (*it == att) {
-      atts.erase(std::next(it).base());
-      return;
-    }
-  }
-}
-
-void FileInternals::detach_atts(ZvFile& file) {
-  for (ZvAtt* att : file.live_atts) {
-    att->owner = nullptr;
-    att->owner_var = nullptr;
-  }
-  file.live_atts.clear();
-  file.live_atts.shrink_to_fit();
 }
 
 }  // namespace zarvo::cxx

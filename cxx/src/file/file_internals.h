@@ -42,6 +42,11 @@ struct FileInternals {
   static ZvDim* define_dim(ZvFile& file, const char* name, long size);
   static ZvVar* make_var(ZvFile& file, int id);
 
+  // Brings the tables up to date with the core's counts, dimensions first:
+  // a valid object is re-synchronised (its result ignored); an empty slot or
+  // an object no longer valid gets a new object, the old one kept aside.
+  static void refresh_objects(ZvFile& file);
+
   // Makes the tables, one object per id the core reports, and the global
   // holder.
   static void populate(ZvFile& file);
@@ -72,6 +77,8 @@ struct FileInternals {
   static void delete_table(Object**& table, int capacity, int live);
   template <class Object>
   static void delete_all(std::vector<Object*>& objects);
+  template <class Object, class Make>
+  static void refresh_table(ZvFile& file, Object** table, Count which, Make make);
 };
 
 }  // namespace zarvo::cxx

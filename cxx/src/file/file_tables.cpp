@@ -32,21 +32,6 @@ unsigned int ZvFile::sync() {
   // Another handle may have added dimensions and variables since: ids
   // without an object get one, and an object that is no longer valid is
   // replaced (the old one stays owned by the file until close).
-  const int dims = FileInternals::slots_in_use(*this, FileInternals::kDims);
-  for (int i = 0; i < dims; ++i) {
-    ZvDim* dim = dim_table[i];
-    if (dim != nullptr && dim->is_valid())
-      dim->sync();
-    else
-      FileInternals::store(*this, i, FileInternals::make_dim(*this, i));
-  }
-  const int vars = FileInternals::slots_in_use(*this, FileInternals::kVars);
-  for (int i = 0; i < vars; ++i) {
-    ZvVar* var = var_table[i];
-    if (var != nullptr && var->is_valid())
-      var->sync();
-    else
-      FileInternals::store(*this, i, FileInternals::make_var(*this, i));
-  }
+  FileInternals::refresh_objects(*this);
   return 1;
 }

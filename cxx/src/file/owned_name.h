@@ -23,6 +23,14 @@ inline char* copy(const char* name) {
   return owned;
 }
 
+// Replaces an owned copy by a copy of `name`.  The old copy goes only once
+// the new one exists, so a failed allocation leaves `owned` as it was.
+inline void replace(char*& owned, const char* name) {
+  char* fresh = copy(name);
+  delete[] owned;
+  owned = fresh;
+}
+
 // The length of a name; a missing name counts as empty.
 inline std::size_t length(const char* name) { return name ? std::strlen(name) : 0; }
 

@@ -83,9 +83,7 @@ unsigned int ZvAtt::rename(const char* newname) {
   // A name no longer than the current one is accepted in data mode too.
   if (names::lengthens(att_name, newname) && !owner->define_mode()) return 0;
   if (zvattrename(owner->id(), owner_var->id(), att_name, newname) == -1) return 0;
-  char* copy = names::copy(newname);
-  delete[] att_name;
-  att_name = copy;
+  names::replace(att_name, newname);
   return 1;
 }
 

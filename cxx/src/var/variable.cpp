@@ -90,3 +90,9 @@ bool zarvo::cxx::VarInternals::dimensions(const ZvVar& var, int* count, int* ids
   *count = std::clamp(*count, 0, ZV_MAX_VAR_DIMS);
   return true;
 }
+
+int zarvo::cxx::VarInternals::dimension_count(const ZvVar& var) {
+  if (var.owner == nullptr) return -1;
+  int count = 0;
+  return dimensions(var, &count, nullptr) ? count : -1;
+}

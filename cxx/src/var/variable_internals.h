@@ -6,6 +6,8 @@
 
 #include <zarvo.hpp>
 
+#include <climits>
+
 namespace zarvo::cxx {
 
 struct VarInternals {
@@ -22,9 +24,21 @@ struct VarInternals {
   // ZV_MAX_VAR_DIMS entries); false when the core does not know the variable.
   static bool dimensions(const ZvVar& var, int* count, int* ids);
 
+  // The dimension count alone, limited as above; -1 when the variable has no
+  // file (no core call then) or the core does not know it.  A refused
+  // inquiry is not "no dimensions".
+  static int dimension_count(const ZvVar& var);
+
   // A new ZvAtt, through the constructor reserved to the library.
   static ZvAtt* make_att(const ZvVar& var, const char* name);
 };
+
+// a * b, or LONG_MAX when the product does not fit: element counts saturate
+// rather than wrap round.
+inline long saturating_product(long a, long b) {
+  long product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? LONG_MAX : product;
+}
 
 }  // namespace zarvo::cxx
 

@@ -4,8 +4,6 @@
 #include <zarvo.h>
 #include <zarvo.hpp>
 
-#include <climits>
-
 #include "var/variable_internals.h"
 
 using zarvo::cxx::VarInternals;
@@ -56,9 +54,8 @@ long ZvVar::num_vals() const {
   long product = 1;
   for (int i = 0; i < n; ++i) {
     // The core keeps every variable's size within its format; should a
-    // product still not fit, it stays at the largest count rather than
-    // wrapping round.
-    if (__builtin_mul_overflow(product, length_at(*this, i), &product)) product = LONG_MAX;
+    // product still not fit, it stays at the largest count.
+    product = zarvo::cxx::saturating_product(product, length_at(*this, i));
   }
   return product;
 }

@@ -14,11 +14,8 @@ using zarvo::cxx::VarInternals;
 // mode the file is in, and a refusal there yields null.  The cursor is
 // neither read nor changed.
 ZvValues* ZvVar::values() const {
-  int n = 0;
-  if (zvvarinq(VarInternals::file_id(*this), var_id, nullptr, nullptr, &n, nullptr, nullptr) == -1)
-    return nullptr;
-  if (n < 0) n = 0;
-  if (n > ZV_MAX_VAR_DIMS) n = ZV_MAX_VAR_DIMS;
+  const int n = VarInternals::dimension_count(*this);
+  if (n < 0) return nullptr;
   std::unique_ptr<long[]> start(new long[ZV_MAX_VAR_DIMS]());
   std::unique_ptr<long[]> count(new long[ZV_MAX_VAR_DIMS]());
   for (int i = 0; i < n; ++i) {
@@ -41,8 +38,6 @@ unsigned int ZvVar::rename(const char* newname) {
     if (owner == nullptr || !owner->define_mode()) return 0;
   }
   if (zvvarrename(VarInternals::file_id(*this), var_id, newname) == -1) return 0;
-  char* copy = names::copy(newname);
-  delete[] var_name;
-  var_name = copy;
+  names::replace(var_name, newname);
   return 1;
 }

@@ -1,7 +1,7 @@
 // value_classes.cpp - the eight concrete buffer classes.  Each is a thin
 // named face of ZvValuesOf<T>: all behaviour lives in the template, and the
-// members below are generated from one class table.  Thread rules are the template's: one buffer,
-// one thread at a time.
+// members below are generated from one class table.  Thread rules are the
+// template's: one buffer, one thread at a time.
 #include <zarvo.hpp>
 
 // The class table: name and element type.

@@ -3,11 +3,10 @@
 //
 //   list_file [PATH]     (default: example.zv, as the core example writes it)
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <cstdio>
 #include <memory>
-
-#include "zarvo.hpp"
 
 namespace {
 

@@ -60,14 +60,17 @@ inline constexpr int zvFillInt = -2147483647;
 inline constexpr float zvFillFloat = 9.969209968386869e36f;
 inline constexpr double zvFillDouble = 9.969209968386869e36;
 
-// The element types of the typed families, in declaration order.
-#define ZV_ELEMENT_TYPES(X) X(zvbyte) X(char) X(short) X(int) X(long) X(float) X(double)
-
 class ZvFile;
 class ZvDim;
 class ZvVar;
 class ZvAtt;
 class ZvValues;
+
+// The library's internals, which reach the private members below.
+namespace zarvo::cxx {
+struct FileInternals;
+struct VarInternals;
+}  // namespace zarvo::cxx
 
 // ---------------------------------------------------------------- errors
 
@@ -83,7 +86,9 @@ class ZvError {
     zvBehaviorDefault = 3   // verbose and fatal
   };
 
+  // Saves both words, then sets the option word to `behavior`.
   ZvError(Behavior behavior = zvBehaviorDefault);
+  // Puts both words back as the constructor found them.
   virtual ~ZvError();
   ZvError(const ZvError&) = delete;
   ZvError& operator=(const ZvError&) = delete;
@@ -103,14 +108,25 @@ class ZvError {
 // target's fill value) and to text; render() writes all elements.
 class ZvValues {
  public:
+  // No type and no elements; (type, count) sets the tag and the count only,
+  // for the subclasses, which own the storage.
   ZvValues();
   ZvValues(ZvType type, long count);
   virtual ~ZvValues();
 
+  // The number of elements.
   virtual long num();
+  // Writes every element to os and returns os: the elements separated by
+  // ", " as the stream writes their type (a zvbyte as a character; float
+  // with 7, double with 15 significant digits); a char buffer as one text in
+  // double quotes, without its trailing NULs.
   virtual std::ostream& render(std::ostream& os) = 0;
+  // The element array, owned by the buffer (null in a default-constructed
+  // one); the core fills a buffer through it.
   virtual void* base() const = 0;
+  // The core's length in bytes of one element of the buffer's type.
   virtual int bytes_for_one() const = 0;
+  // Element n (0 to num() - 1; not checked) converted to the target type.
   virtual zvbyte as_zvbyte(long n) const = 0;
   virtual char as_char(long n) const = 0;
   virtual short as_short(long n) const = 0;
@@ -161,7 +177,9 @@ class ZvValuesOf : public ZvValues {
   // would release the array twice.
   ZvValuesOf& operator=(const ZvValuesOf&) = delete;
   ~ZvValuesOf() override;
+  // A deep copy of other; on a failed allocation this buffer is unchanged.
   void assign(const ZvValuesOf& other);
+  // 1 when some element equals the element type's fill value, else 0.
   int holds_fill() const;
 
   T* data;
@@ -180,28 +198,93 @@ extern template class ZvValuesOf<double>;
 // constructor (no elements, null data), a sized one (elements left
 // uninitialised), a filling one, deep copy and assignment, and invalid():
 // 1 when some element equals the class's fill value.
-#define ZV_DECLARE_VALUES_CLASS(NAME, T)        \
-  class NAME : public ZvValuesOf<T> {           \
-   public:                                      \
-    NAME();                                     \
-    explicit NAME(long n);                      \
-    NAME(long n, const T* src);                 \
-    NAME(const NAME& other);                    \
-    ~NAME() override;                           \
-    virtual NAME& operator=(const NAME& other); \
-    virtual int invalid() const;                \
-  };
-#define ZV_VALUES_CLASSES(X) \
-  X(ZvValues_zvbyte, zvbyte) \
-  X(ZvValues_char, char)     \
-  X(ZvValues_short, short)   \
-  X(ZvValues_int, int)       \
-  X(ZvValues_zvlong, zvlong) \
-  X(ZvValues_long, long)     \
-  X(ZvValues_float, float)   \
-  X(ZvValues_double, double)
-ZV_VALUES_CLASSES(ZV_DECLARE_VALUES_CLASS)
-#undef ZV_DECLARE_VALUES_CLASS
+class ZvValues_zvbyte : public ZvValuesOf<zvbyte> {
+ public:
+  ZvValues_zvbyte();
+  explicit ZvValues_zvbyte(long n);
+  ZvValues_zvbyte(long n, const zvbyte* src);
+  ZvValues_zvbyte(const ZvValues_zvbyte& other);
+  ~ZvValues_zvbyte() override;
+  virtual ZvValues_zvbyte& operator=(const ZvValues_zvbyte& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_char : public ZvValuesOf<char> {
+ public:
+  ZvValues_char();
+  explicit ZvValues_char(long n);
+  ZvValues_char(long n, const char* src);
+  ZvValues_char(const ZvValues_char& other);
+  ~ZvValues_char() override;
+  virtual ZvValues_char& operator=(const ZvValues_char& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_short : public ZvValuesOf<short> {
+ public:
+  ZvValues_short();
+  explicit ZvValues_short(long n);
+  ZvValues_short(long n, const short* src);
+  ZvValues_short(const ZvValues_short& other);
+  ~ZvValues_short() override;
+  virtual ZvValues_short& operator=(const ZvValues_short& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_int : public ZvValuesOf<int> {
+ public:
+  ZvValues_int();
+  explicit ZvValues_int(long n);
+  ZvValues_int(long n, const int* src);
+  ZvValues_int(const ZvValues_int& other);
+  ~ZvValues_int() override;
+  virtual ZvValues_int& operator=(const ZvValues_int& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_zvlong : public ZvValuesOf<zvlong> {
+ public:
+  ZvValues_zvlong();
+  explicit ZvValues_zvlong(long n);
+  ZvValues_zvlong(long n, const zvlong* src);
+  ZvValues_zvlong(const ZvValues_zvlong& other);
+  ~ZvValues_zvlong() override;
+  virtual ZvValues_zvlong& operator=(const ZvValues_zvlong& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_long : public ZvValuesOf<long> {
+ public:
+  ZvValues_long();
+  explicit ZvValues_long(long n);
+  ZvValues_long(long n, const long* src);
+  ZvValues_long(const ZvValues_long& other);
+  ~ZvValues_long() override;
+  virtual ZvValues_long& operator=(const ZvValues_long& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_float : public ZvValuesOf<float> {
+ public:
+  ZvValues_float();
+  explicit ZvValues_float(long n);
+  ZvValues_float(long n, const float* src);
+  ZvValues_float(const ZvValues_float& other);
+  ~ZvValues_float() override;
+  virtual ZvValues_float& operator=(const ZvValues_float& other);
+  virtual int invalid() const;
+};
+
+class ZvValues_double : public ZvValuesOf<double> {
+ public:
+  ZvValues_double();
+  explicit ZvValues_double(long n);
+  ZvValues_double(long n, const double* src);
+  ZvValues_double(const ZvValues_double& other);
+  ~ZvValues_double() override;
+  virtual ZvValues_double& operator=(const ZvValues_double& other);
+  virtual int invalid() const;
+};
 
 // ---------------------------------------------------------------- typed base
 
@@ -210,14 +293,20 @@ ZV_VALUES_CLASSES(ZV_DECLARE_VALUES_CLASS)
 // n, and throws the rest away), and the factory of value buffers.
 class ZvTypedComponent {
  public:
+  // The name the object holds (owned by it; null when unknown).
   virtual const char* name() const = 0;
+  // The type asked of the core; zvTypeNone when it cannot say.
   virtual ZvType type() const = 0;
-  virtual unsigned int is_valid() const = 0;
+  virtual unsigned int is_valid() const = 0;  // 1 or 0
+  // The number of values; 0 when the core cannot say.
   virtual long num_vals() const = 0;
+  // 1 when the core renamed it (the held name follows), else 0.
   virtual unsigned int rename(const char* newname) = 0;
+  // All values in a new buffer (the caller deletes it), or null.
   virtual ZvValues* values() const = 0;
-  // When no values can be read, the numeric conversions give the target's
-  // fill value and as_string a new empty text.
+  // Element n of values(), converted.  When no values can be read, the
+  // numeric conversions give the target's fill value and as_string a new
+  // empty text; as_string's text is the caller's (delete[] it).
   virtual zvbyte as_zvbyte(long n) const;
   virtual char as_char(long n) const;
   virtual short as_short(long n) const;
@@ -279,22 +368,27 @@ class ZvFile {
   ZvFile(const ZvFile&) = delete;
   ZvFile& operator=(const ZvFile&) = delete;
 
-  unsigned int is_valid() const;
-  int id() const;
+  unsigned int is_valid() const;  // 1 while the file is open
+  int id() const;                 // the core's id; -1 when not open
   // The core's status of the open or create: 0 when it worked.
   int open_status() const;
 
+  // Counts asked of the core at each call; 0 when the file is not open.
   int num_dims() const;
   int num_vars() const;
-  int num_atts() const;
+  int num_atts() const;  // global attributes
+  // Lookups.  The objects belong to the file and live until close; null for
+  // an id out of range, an unknown name or a file that is not open.
   ZvDim* get_dim(int id) const;
   ZvVar* get_var(int id) const;
   ZvDim* get_dim(const char* name) const;
   ZvVar* get_var(const char* name) const;
-  ZvDim* rec_dim() const;
+  ZvDim* rec_dim() const;  // null when the file has no record dimension
 
-  // Definitions (switch to define mode).  A definition the core refuses
-  // still returns an object, with id -1 and is_valid() 0.
+  // Definitions (switch to define mode).  The objects belong to the file;
+  // null when the file is not open or the switch fails (and from the array
+  // form for a negative count or a null dimension).  A definition the core
+  // refuses still returns an object, with id -1 and is_valid() 0.
   ZvDim* add_dim(const char* name, long size);
   ZvDim* add_dim(const char* name);  // the record dimension
   ZvVar* add_var(const char* name, ZvType type, const ZvDim* d0 = nullptr,
@@ -302,30 +396,54 @@ class ZvFile {
                  const ZvDim* d4 = nullptr);
   ZvVar* add_var(const char* name, ZvType type, int count, const ZvDim** dims);
 
-  // Global attributes, written as ZvVar::add_att writes them.
-#define ZV_DECLARE_ADD_ATT(T)                      \
-  unsigned int add_att(const char* name, T value); \
-  unsigned int add_att(const char* name, int n, const T* values);
-  ZV_ELEMENT_TYPES(ZV_DECLARE_ADD_ATT)
-#undef ZV_DECLARE_ADD_ATT
+  // Global attributes, written as ZvVar::add_att writes them (1 or 0; 0
+  // when the file is not open).  get_att: a new handle that the caller
+  // deletes, or null.
+  unsigned int add_att(const char* name, zvbyte value);
+  unsigned int add_att(const char* name, char value);
+  unsigned int add_att(const char* name, short value);
+  unsigned int add_att(const char* name, int value);
+  unsigned int add_att(const char* name, long value);
+  unsigned int add_att(const char* name, float value);
+  unsigned int add_att(const char* name, double value);
+  unsigned int add_att(const char* name, int n, const zvbyte* values);
+  unsigned int add_att(const char* name, int n, const char* values);
+  unsigned int add_att(const char* name, int n, const short* values);
+  unsigned int add_att(const char* name, int n, const int* values);
+  unsigned int add_att(const char* name, int n, const long* values);
+  unsigned int add_att(const char* name, int n, const float* values);
+  unsigned int add_att(const char* name, int n, const double* values);
   unsigned int add_att(const char* name, const char* text);
   ZvAtt* get_att(const char* name) const;
   ZvAtt* get_att(int n) const;
 
+  // The mode switches: 1 when the file is in that mode afterwards, 0 when it
+  // is not open or the core refuses.
   unsigned int define_mode();
   unsigned int data_mode();
+  // 1 when the core takes the fill mode (get_fill then reports it), else 0.
   unsigned int set_fill(FillMode mode);
-  FillMode get_fill() const;
-  FileFormat get_format() const;
+  FillMode get_fill() const;      // the mode last taken; zvFillModeInitial at first
+  FileFormat get_format() const;  // zvFormatOther when the core cannot say
+  // Switches to data mode, flushes, and brings the objects up to date with
+  // dimensions and variables that other handles added: 1, or 0 when the
+  // file is not open or the switch or the flush fails.
   unsigned int sync();
+  // Deletes every dimension and variable object (pointers to them die),
+  // detaches the attribute handles given out (their members then fail) and
+  // closes the core file.  1 when the core closed it; 0 when the file was
+  // not open or the core's close failed (the file is not open either way).
   unsigned int close();
+  // Closes the core file and discards what was not committed: 1, and the
+  // file is no longer open; 0 when the core's abort fails.  The objects go
+  // at close or destruction.
   unsigned int abort();
 
  private:
   friend class ZvDim;
   friend class ZvVar;
   friend class ZvAtt;
-  friend struct ZvFileInternals;
+  friend struct zarvo::cxx::FileInternals;
 
   int file_id;
   int defining;
@@ -338,6 +456,9 @@ class ZvFile {
   // replacements) that callers may still hold; released at close.
   std::vector<ZvDim*> retired_dims;
   std::vector<ZvVar*> retired_vars;
+  // The attribute handles given out and not yet deleted; close detaches
+  // them, since they belong to the caller and may outlive the file.
+  std::vector<ZvAtt*> live_atts;
 };
 
 // ---------------------------------------------------------------- dimension
@@ -346,17 +467,21 @@ class ZvFile {
 // the unlimited property are asked of the core at every call.
 class ZvDim {
  public:
-  const char* name() const;
-  long size() const;
-  unsigned int is_unlimited() const;
-  unsigned int is_valid() const;
-  int id() const;
+  const char* name() const;           // owned by the dimension; null when unknown
+  long size() const;                  // the current length; 0 when the core cannot say
+  unsigned int is_unlimited() const;  // 1 for the record dimension, else 0
+  unsigned int is_valid() const;      // 1 while the file is open and the id is known
+  int id() const;                     // -1 for a definition the core refused
+  // 1 when the core renamed it (the held name follows), else 0; a longer
+  // name switches to define mode.
   unsigned int rename(const char* newname);
+  // Reads the name again: 1, or 0 (and no name) when the core does not know
+  // the dimension.
   unsigned int sync();
 
  private:
   friend class ZvFile;
-  friend struct ZvFileInternals;
+  friend struct zarvo::cxx::FileInternals;
 
   ZvDim(ZvFile* owner, int id);
   ZvDim(ZvFile* owner, const char* name, long size);
@@ -382,36 +507,82 @@ class ZvVar : public ZvTypedComponent {
   unsigned int rename(const char* newname) override;
   ZvValues* values() const override;
 
-  int id() const;
-  int num_dims() const;
-  ZvDim* get_dim(int i) const;
-  long* edges() const;  // new array of num_dims() lengths; delete[] it
-  int num_atts() const;
+  int id() const;               // -1 for a refused definition and the global holder
+  int num_dims() const;         // 0 when the core cannot say
+  ZvDim* get_dim(int i) const;  // the file's object of dimension i, or null
+  long* edges() const;          // new array of num_dims() lengths; delete[] it
+  int num_atts() const;         // 0 when the core cannot say
+  // Reads the name again and sets both cursors back to 0: 1, or 0 (and no
+  // name) when the core does not know the variable.
   unsigned int sync();
 
   // Attributes.  The single-value forms write one element of the argument's
   // own type; the text form writes strlen(text) chars, no terminator; int
-  // and long both write the 32-bit int type.
-#define ZV_DECLARE_ADD_ATT(T)                      \
-  unsigned int add_att(const char* name, T value); \
-  unsigned int add_att(const char* name, int n, const T* values);
-  ZV_ELEMENT_TYPES(ZV_DECLARE_ADD_ATT)
-#undef ZV_DECLARE_ADD_ATT
+  // and long both write the 32-bit int type.  Each switches to define mode
+  // and returns 1 when the core wrote the attribute, else 0.  get_att: a new
+  // handle that the caller deletes, or null when there is no such attribute.
+  unsigned int add_att(const char* name, zvbyte value);
+  unsigned int add_att(const char* name, char value);
+  unsigned int add_att(const char* name, short value);
+  unsigned int add_att(const char* name, int value);
+  unsigned int add_att(const char* name, long value);
+  unsigned int add_att(const char* name, float value);
+  unsigned int add_att(const char* name, double value);
+  unsigned int add_att(const char* name, int n, const zvbyte* values);
+  unsigned int add_att(const char* name, int n, const char* values);
+  unsigned int add_att(const char* name, int n, const short* values);
+  unsigned int add_att(const char* name, int n, const int* values);
+  unsigned int add_att(const char* name, int n, const long* values);
+  unsigned int add_att(const char* name, int n, const float* values);
+  unsigned int add_att(const char* name, int n, const double* values);
   unsigned int add_att(const char* name, const char* text);
   ZvAtt* get_att(const char* name) const;  // new handle or null
   ZvAtt* get_att(int n) const;             // new handle or null
 
   // Hyperslab transfer at the cursor, one overload per element type; the
   // variable's type must match T exactly (int and long both need int).
-  // Five-edge forms: an edge of 0 ends the list.  Array forms: num_dims()
-  // edges.  set_cur: a position of -1 ends the list; the rest become 0.
-#define ZV_DECLARE_TRANSFER(T)                                                                    \
-  unsigned int put(const T* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0); \
-  unsigned int put(const T* values, const long* edges);                                           \
-  unsigned int get(T* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0) const; \
-  unsigned int get(T* values, const long* edges) const;
-  ZV_ELEMENT_TYPES(ZV_DECLARE_TRANSFER)
-#undef ZV_DECLARE_TRANSFER
+  // Each switches to data mode and returns 1 when the core moved the
+  // values, else 0.  Five-edge forms: an edge of 0 ends the list.  Array
+  // forms: num_dims() edges.  set_cur: a position of -1 ends the list; the
+  // rest become 0; 0 for more positions than dimensions, an unknown
+  // variable, or a position at or past a fixed dimension's end (the
+  // positions before it are kept).
+  unsigned int put(const zvbyte* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0);
+  unsigned int put(const char* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0);
+  unsigned int put(const short* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0);
+  unsigned int put(const int* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0);
+  unsigned int put(const long* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0);
+  unsigned int put(const float* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0);
+  unsigned int put(const double* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0);
+  unsigned int put(const zvbyte* values, const long* edges);
+  unsigned int put(const char* values, const long* edges);
+  unsigned int put(const short* values, const long* edges);
+  unsigned int put(const int* values, const long* edges);
+  unsigned int put(const long* values, const long* edges);
+  unsigned int put(const float* values, const long* edges);
+  unsigned int put(const double* values, const long* edges);
+  unsigned int get(zvbyte* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0) const;
+  unsigned int get(char* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0) const;
+  unsigned int get(short* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0) const;
+  unsigned int get(int* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0) const;
+  unsigned int get(long* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0, long e4 = 0) const;
+  unsigned int get(float* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0) const;
+  unsigned int get(double* values, long e0, long e1 = 0, long e2 = 0, long e3 = 0,
+                   long e4 = 0) const;
+  unsigned int get(zvbyte* values, const long* edges) const;
+  unsigned int get(char* values, const long* edges) const;
+  unsigned int get(short* values, const long* edges) const;
+  unsigned int get(int* values, const long* edges) const;
+  unsigned int get(long* values, const long* edges) const;
+  unsigned int get(float* values, const long* edges) const;
+  unsigned int get(double* values, const long* edges) const;
   unsigned int set_cur(long c0 = -1, long c1 = -1, long c2 = -1, long c3 = -1, long c4 = -1);
   unsigned int set_cur(long* positions);
   // set_cur(0) would otherwise be ambiguous: 0 is also a null long*.
@@ -419,7 +590,11 @@ class ZvVar : public ZvTypedComponent {
 
   // Records: the block in which one dimension is fixed at one index.  Forms
   // without a dimension use the variable's first dimension; forms without a
-  // record number use the current record (set_rec).
+  // record number use the current record (set_rec, which ignores a record
+  // past a fixed dimension's end).  rec_size: the values in one record.
+  // get_rec: a new buffer that the caller deletes, or null; no mode switch.
+  // put_rec: 1 or 0, as put.  get_rec and put_rec move the cursor to the
+  // record, get_index to the last record it read.
   void set_rec(ZvDim* dim, long rec);
   void set_rec(long rec);
   long rec_size(ZvDim* dim);
@@ -427,21 +602,56 @@ class ZvVar : public ZvTypedComponent {
   ZvValues* get_rec(ZvDim* dim, long rec);
   ZvValues* get_rec(long rec);
   ZvValues* get_rec();
-#define ZV_DECLARE_RECORDS(T)                                  \
-  unsigned int put_rec(ZvDim* dim, const T* values, long rec); \
-  unsigned int put_rec(const T* values, long rec);             \
-  unsigned int put_rec(ZvDim* dim, const T* values);           \
-  unsigned int put_rec(const T* values);                       \
-  long get_index(ZvDim* dim, const T* key);                    \
-  long get_index(const T* key);
-  ZV_ELEMENT_TYPES(ZV_DECLARE_RECORDS)
-#undef ZV_DECLARE_RECORDS
+  unsigned int put_rec(ZvDim* dim, const zvbyte* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const char* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const short* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const int* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const long* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const float* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const double* values, long rec);
+  unsigned int put_rec(const zvbyte* values, long rec);
+  unsigned int put_rec(const char* values, long rec);
+  unsigned int put_rec(const short* values, long rec);
+  unsigned int put_rec(const int* values, long rec);
+  unsigned int put_rec(const long* values, long rec);
+  unsigned int put_rec(const float* values, long rec);
+  unsigned int put_rec(const double* values, long rec);
+  unsigned int put_rec(ZvDim* dim, const zvbyte* values);
+  unsigned int put_rec(ZvDim* dim, const char* values);
+  unsigned int put_rec(ZvDim* dim, const short* values);
+  unsigned int put_rec(ZvDim* dim, const int* values);
+  unsigned int put_rec(ZvDim* dim, const long* values);
+  unsigned int put_rec(ZvDim* dim, const float* values);
+  unsigned int put_rec(ZvDim* dim, const double* values);
+  unsigned int put_rec(const zvbyte* values);
+  unsigned int put_rec(const char* values);
+  unsigned int put_rec(const short* values);
+  unsigned int put_rec(const int* values);
+  unsigned int put_rec(const long* values);
+  unsigned int put_rec(const float* values);
+  unsigned int put_rec(const double* values);
+  // get_index: the first record equal to *key (rec_size() elements, exact
+  // equality in T), or -1; switches to data mode.
+  long get_index(ZvDim* dim, const zvbyte* key);
+  long get_index(ZvDim* dim, const char* key);
+  long get_index(ZvDim* dim, const short* key);
+  long get_index(ZvDim* dim, const int* key);
+  long get_index(ZvDim* dim, const long* key);
+  long get_index(ZvDim* dim, const float* key);
+  long get_index(ZvDim* dim, const double* key);
+  long get_index(const zvbyte* key);
+  long get_index(const char* key);
+  long get_index(const short* key);
+  long get_index(const int* key);
+  long get_index(const long* key);
+  long get_index(const float* key);
+  long get_index(const double* key);
 
  private:
   friend class ZvFile;
   friend class ZvAtt;
-  friend struct ZvFileInternals;
-  friend struct ZvVarInternals;
+  friend struct zarvo::cxx::FileInternals;
+  friend struct zarvo::cxx::VarInternals;
 
   ZvVar(ZvFile* owner, int id);
   virtual ~ZvVar();
@@ -459,22 +669,29 @@ class ZvVar : public ZvTypedComponent {
 // ---------------------------------------------------------------- attribute
 
 // A handle on one attribute of a variable or of the file, addressed by
-// (file, variable, name) at every call; the caller owns and deletes it.
+// (file, variable, name) at every call; the caller owns and deletes it, at
+// any time.  Once its file is closed or destroyed the handle is detached:
+// every member but name() fails (zvTypeNone, 0, null) without a core call.
 class ZvAtt : public ZvTypedComponent {
  public:
-  const char* name() const override;
-  ZvType type() const override;
-  unsigned int is_valid() const override;
-  long num_vals() const override;
+  const char* name() const override;       // owned by the handle
+  ZvType type() const override;            // zvTypeNone when there is no such attribute
+  unsigned int is_valid() const override;  // 1 while the attribute exists
+  long num_vals() const override;          // 0 when there is no such attribute
+  // 1 when the core renamed it (the handle follows), else 0; a longer name
+  // switches to define mode.
   unsigned int rename(const char* newname) override;
-  ZvValues* values() const override;
+  ZvValues* values() const override;  // a new buffer that the caller deletes, or null
+  // Switches to define mode and deletes the attribute: 1, else 0.  The
+  // handle stays and finds an attribute written again under its name.
   unsigned int remove();
 
   virtual ~ZvAtt();
 
  private:
   friend class ZvVar;
-  friend struct ZvVarInternals;
+  friend struct zarvo::cxx::FileInternals;
+  friend struct zarvo::cxx::VarInternals;
 
   ZvAtt(ZvFile* owner, ZvVar* var, const char* name);
 

@@ -14,7 +14,7 @@
 #include <limits>
 #include <string>
 
-#include "zarvo.hpp"
+#include <zarvo.hpp>
 
 namespace {
 

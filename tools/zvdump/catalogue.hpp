@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <zarvo.hpp>
+
 #include "options.hpp"
-#include "zarvo.hpp"
 
 namespace zvdump {
 

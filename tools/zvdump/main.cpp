@@ -12,13 +12,14 @@
 #include <cstring>
 #include <iostream>
 
+#include <zarvo.h>
+#include <zarvo.hpp>
+
 #include "catalogue.hpp"
 #include "json_dump.hpp"
 #include "options.hpp"
 #include "outline_printer.hpp"
 #include "values_printer.hpp"
-#include "zarvo.h"
-#include "zarvo.hpp"
 
 namespace {
 

@@ -28,17 +28,27 @@ std::string hex_escape(const char* format, unsigned char byte) {
   return buffer;
 }
 
+// U+0080 to U+009F, the C1 controls (CSI among them): valid UTF-8, yet a
+// terminal may act on them as it does on ESC.
+bool is_c1_control(const unsigned char* p, size_t length) {
+  return length == 2 && p[0] == 0xC2 && p[1] < 0xA0;
+}
+
 // Walks the bytes, handing each ASCII byte or invalid byte to `single` and
-// copying valid multi-byte sequences unchanged.
-template <class Single>
-std::string transcode(const char* bytes, size_t n, Single single) {
+// each C1 control to `control` (its two bytes), and
+// copying the other valid multi-byte sequences unchanged.
+template <class Single, class Control>
+std::string transcode(const char* bytes, size_t n, Single single, Control control) {
   std::string out;
   out.reserve(n + 2);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   for (size_t i = 0; i < n;) {
     if (p[i] >= 0x80) {
       if (size_t length = multibyte_length(p + i, n - i)) {
-        out.append(bytes + i, length);
+        if (is_c1_control(p + i, length))
+          out += control(p + i);
+        else
+          out.append(bytes + i, length);
         i += length;
         continue;
       }
@@ -89,9 +99,22 @@ std::string json_escape(unsigned char c) {
   }
 }
 
+// The text output shows a C1 control as the two bytes it is made of, JSON
+// as the code point itself.
+std::string c_control(const unsigned char* sequence) {
+  return c_escape(sequence[0]) + c_escape(sequence[1]);
+}
+
+std::string json_control(const unsigned char* sequence) {
+  return json_escape(
+      static_cast<unsigned char>(((sequence[0] & 0x1F) << 6) | (sequence[1] & 0x3F)));
+}
+
 }  // namespace
 
-std::string escaped(const char* bytes, size_t n) { return transcode(bytes, n, c_escape); }
+std::string escaped(const char* bytes, size_t n) {
+  return transcode(bytes, n, c_escape, c_control);
+}
 
 size_t text_length(const char* bytes, size_t n) {
   while (n > 0 && bytes[n - 1] == '\0') --n;
@@ -103,7 +126,7 @@ std::string quoted_text(const char* bytes, size_t n) {
 }
 
 std::string json_string(const char* bytes, size_t n) {
-  return '"' + transcode(bytes, n, json_escape) + '"';
+  return '"' + transcode(bytes, n, json_escape, json_control) + '"';
 }
 
 size_t display_width(const std::string& text) {

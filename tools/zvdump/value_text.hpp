@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "zarvo.hpp"
+#include <zarvo.hpp>
 
 namespace zvdump {
 

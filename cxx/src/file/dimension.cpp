@@ -3,21 +3,23 @@
 // Only the name is held; size and the unlimited property are asked of the
 // core at every call.
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include "file/owned_name.h"
-#include "zarvo.hpp"
+
+namespace names = zarvo::cxx::names;
 
 ZvDim::ZvDim(ZvFile* file, int id) : owner(file), dim_id(id), dim_name(nullptr) {
   if (owner == nullptr) return;
-  char buffer[zv_names::kBufferSize] = "";
-  if (zvdiminq(owner->file_id, dim_id, buffer, nullptr) != -1) dim_name = zv_names::copy(buffer);
+  char buffer[names::kBufferSize] = "";
+  if (zvdiminq(owner->file_id, dim_id, buffer, nullptr) != -1) dim_name = names::copy(buffer);
 }
 
 ZvDim::ZvDim(ZvFile* file, const char* name, long size)
     : owner(file), dim_id(-1), dim_name(nullptr) {
   dim_id = zvdimdef(owner->file_id, name, size);
   // The name as given, not read back from the core.
-  if (dim_id != -1) dim_name = zv_names::copy(name);
+  if (dim_id != -1) dim_name = names::copy(name);
 }
 
 ZvDim::~ZvDim() { delete[] dim_name; }
@@ -49,11 +51,9 @@ unsigned int ZvDim::is_unlimited() const {
 unsigned int ZvDim::rename(const char* newname) {
   if (owner == nullptr) return 0;
   // A name no longer than the current one is accepted in data mode too.
-  if (zv_names::lengthens(dim_name, newname) && !owner->define_mode()) return 0;
+  if (names::lengthens(dim_name, newname) && !owner->define_mode()) return 0;
   if (zvdimrename(owner->file_id, dim_id, newname) == -1) return 0;
-  char* copy = zv_names::copy(newname);
-  delete[] dim_name;
-  dim_name = copy;
+  names::replace(dim_name, newname);
   return 1;
 }
 
@@ -61,8 +61,8 @@ unsigned int ZvDim::sync() {
   delete[] dim_name;
   dim_name = nullptr;
   if (owner == nullptr) return 0;
-  char buffer[zv_names::kBufferSize] = "";
+  char buffer[names::kBufferSize] = "";
   if (zvdiminq(owner->file_id, dim_id, buffer, nullptr) == -1) return 0;
-  dim_name = zv_names::copy(buffer);
+  dim_name = names::copy(buffer);
   return 1;
 }

@@ -2,7 +2,9 @@
 // through the global holder (the variable object with id -1).
 #include <memory>
 
-#include "zarvo.hpp"
+#include <zarvo.hpp>
+
+#include "values/element_traits.h"
 
 #define ZV_DEFINE_FILE_ADD_ATT(T)                                          \
   unsigned int ZvFile::add_att(const char* name, T value) {                \

@@ -6,11 +6,13 @@
 // core refuses still yields an object (id -1, not valid) in that slot, where
 // the next definition's object displaces it.
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <memory>
 
 #include "file/file_internals.h"
-#include "zarvo.hpp"
+
+using zarvo::cxx::FileInternals;
 
 ZvDim* ZvFile::get_dim(const char* name) const { return get_dim(zvdimid(file_id, name)); }
 
@@ -27,9 +29,9 @@ ZvDim* ZvFile::rec_dim() const {
 ZvDim* ZvFile::add_dim(const char* name, long size) {
   if (file_id == -1) return nullptr;
   if (!define_mode()) return nullptr;
-  const int slot = ZvFileInternals::count(*this, ZvFileInternals::kDims);
-  ZvDim* dim = ZvFileInternals::define_dim(*this, name, size);
-  ZvFileInternals::store(*this, slot, dim);
+  const int slot = FileInternals::count(*this, FileInternals::kDims);
+  ZvDim* dim = FileInternals::define_dim(*this, name, size);
+  FileInternals::store(*this, slot, dim);
   return dim;
 }
 
@@ -40,10 +42,10 @@ namespace {
 // Defines the variable and stores its object; `ids` holds `count` ids.
 ZvVar* define_var(ZvFile& file, int file_id, const char* name, ZvType type, int count,
                   const int* ids) {
-  const int slot = ZvFileInternals::count(file, ZvFileInternals::kVars);
+  const int slot = FileInternals::count(file, FileInternals::kVars);
   const int id = zvvardef(file_id, name, type, count, ids);
-  ZvVar* var = ZvFileInternals::make_var(file, id);
-  ZvFileInternals::store(file, slot, var);
+  ZvVar* var = FileInternals::make_var(file, id);
+  FileInternals::store(file, slot, var);
   return var;
 }
 

@@ -4,19 +4,22 @@
 // The file owns every dimension and variable object it ever made: those in
 // its tables, the global holder, and those displaced from a slot (a refused
 // definition replaced by the next one, an invalid object replaced by sync),
-// which a caller may still hold.  close releases each exactly once.
+// which a caller may still hold.  close releases each exactly once.  The
+// attribute handles belong to their callers; the file only keeps track of
+// them, so that none is left pointing at a released variable.
 //
 // Not thread-safe: a file and its objects belong to one thread at a time.
 #ifndef ZARVO_SRC_FILE_FILE_INTERNALS_H
 #define ZARVO_SRC_FILE_FILE_INTERNALS_H
 
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <vector>
 
-#include "zarvo.hpp"
+namespace zarvo::cxx {
 
-struct ZvFileInternals {
+struct FileInternals {
   static constexpr int kDimSlots = ZV_MAX_DIMS;
   static constexpr int kVarSlots = ZV_MAX_VARS;
 
@@ -39,6 +42,11 @@ struct ZvFileInternals {
   static ZvDim* define_dim(ZvFile& file, const char* name, long size);
   static ZvVar* make_var(ZvFile& file, int id);
 
+  // Brings the tables up to date with the core's counts, dimensions first:
+  // a valid object is re-synchronised (its result ignored); an empty slot or
+  // an object no longer valid gets a new object, the old one kept aside.
+  static void refresh_objects(ZvFile& file);
+
   // Makes the tables, one object per id the core reports, and the global
   // holder.
   static void populate(ZvFile& file);
@@ -48,6 +56,14 @@ struct ZvFileInternals {
   // it), then the tables, the global holder and the displaced objects.
   // Makes no core call.
   static void release_objects(ZvFile& file, int live_dims, int live_vars);
+
+  // The registry of attribute handles.  A handle adopts itself when made
+  // and is forgotten when deleted; detach_atts cuts every handle still held
+  // off from the file and its variables, whose members then fail as for a
+  // file that is not open.
+  static void adopt(ZvFile& file, ZvAtt* att);
+  static void forget(ZvFile& file, const ZvAtt* att);
+  static void detach_atts(ZvFile& file);
 
  private:
   // Members, so that they share the file's friendship with ZvDim and ZvVar,
@@ -61,6 +77,10 @@ struct ZvFileInternals {
   static void delete_table(Object**& table, int capacity, int live);
   template <class Object>
   static void delete_all(std::vector<Object*>& objects);
+  template <class Object, class Make>
+  static void refresh_table(ZvFile& file, Object** table, Count which, Make make);
 };
+
+}  // namespace zarvo::cxx
 
 #endif  // ZARVO_SRC_FILE_FILE_INTERNALS_H

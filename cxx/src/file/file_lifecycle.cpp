@@ -1,8 +1,10 @@
 // file_lifecycle.cpp - opening or creating a file, closing and aborting it.
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include "file/file_internals.h"
-#include "zarvo.hpp"
+
+using zarvo::cxx::FileInternals;
 
 ZvFile::ZvFile(const char* path, FileMode mode, unsigned int* hint, unsigned int initial_size,
                FileFormat format)
@@ -49,11 +51,11 @@ ZvFile::ZvFile(const char* path, FileMode mode, unsigned int* hint, unsigned int
     return;
   }
   try {
-    ZvFileInternals::populate(*this);
+    FileInternals::populate(*this);
   } catch (...) {
     // No object survives a constructor that throws: release what was made
     // and let go of the core's file.
-    ZvFileInternals::release_objects(*this, 0, 0);
+    FileInternals::release_objects(*this, 0, 0);
     zvclose(file_id);
     file_id = -1;
     throw;
@@ -72,12 +74,12 @@ unsigned int ZvFile::close() {
   if (file_id == -1) {
     // Not open.  After an abort the objects are still here; the core no
     // longer has the file, so they go without a core call.
-    ZvFileInternals::release_objects(*this, 0, 0);
+    FileInternals::release_objects(*this, 0, 0);
     return 0;
   }
-  const int live_dims = ZvFileInternals::count(*this, ZvFileInternals::kDims);
-  const int live_vars = ZvFileInternals::count(*this, ZvFileInternals::kVars);
-  ZvFileInternals::release_objects(*this, live_dims, live_vars);
+  const int live_dims = FileInternals::count(*this, FileInternals::kDims);
+  const int live_vars = FileInternals::count(*this, FileInternals::kVars);
+  FileInternals::release_objects(*this, live_dims, live_vars);
   const int id = file_id;
   file_id = -1;
   return zvclose(id) == -1 ? 0 : 1;

@@ -5,8 +5,7 @@
 // one in data mode; nothing else changes it, and the file never leaves
 // define mode by itself.
 #include <zarvo.h>
-
-#include "zarvo.hpp"
+#include <zarvo.hpp>
 
 unsigned int ZvFile::define_mode() {
   if (file_id == -1) return 0;

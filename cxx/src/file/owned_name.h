@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace zv_names {
+namespace zarvo::cxx::names {
 
 // Names read back from the core arrive in buffers of this size (the core's
 // longest name, 255 bytes, and its terminator).
@@ -23,6 +23,14 @@ inline char* copy(const char* name) {
   return owned;
 }
 
+// Replaces an owned copy by a copy of `name`.  The old copy goes only once
+// the new one exists, so a failed allocation leaves `owned` as it was.
+inline void replace(char*& owned, const char* name) {
+  char* fresh = copy(name);
+  delete[] owned;
+  owned = fresh;
+}
+
 // The length of a name; a missing name counts as empty.
 inline std::size_t length(const char* name) { return name ? std::strlen(name) : 0; }
 
@@ -32,6 +40,6 @@ inline bool lengthens(const char* current, const char* next) {
   return length(next) > length(current);
 }
 
-}  // namespace zv_names
+}  // namespace zarvo::cxx::names
 
 #endif  // ZARVO_SRC_FILE_OWNED_NAME_H

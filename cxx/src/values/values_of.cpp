@@ -2,15 +2,17 @@
 // place where the template is instantiated for every element type (its
 // storage and text members come from the private headers included here).
 //
-// Every conversion is a cell of the matrix in convert.hpp; the members only
+// Every conversion is a cell of the matrix in convert.h; the members only
 // pick the element and the target.
 #include <zarvo.hpp>
 
-#include "values/convert.hpp"
-#include "values/values_of_storage.hpp"
-#include "values/values_of_text.hpp"
+#include "values/element_traits.h"
 
-using namespace zarvo_values;
+#include "values/convert.h"
+#include "values/values_of_storage.h"
+#include "values/values_of_text.h"
+
+using namespace zarvo::cxx;
 
 template <class T>
 zvbyte ZvValuesOf<T>::as_zvbyte(long n) const {

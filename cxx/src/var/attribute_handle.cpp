@@ -1,13 +1,19 @@
 // attribute_handle.cpp - ZvAtt: a handle on one attribute, addressed by
 // (file, variable, name) at every call; type, length and values are never
-// cached.
+// cached.  A handle whose file has been closed or destroyed holds neither
+// file nor variable, and every member but name() fails.
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <memory>
 
+#include "file/file_internals.h"
 #include "file/owned_name.h"
 #include "var/variable_internals.h"
-#include "zarvo.hpp"
+
+namespace names = zarvo::cxx::names;
+using zarvo::cxx::FileInternals;
+using zarvo::cxx::VarInternals;
 
 namespace {
 
@@ -15,14 +21,26 @@ int variable_id(const ZvVar* var) { return var ? var->id() : -1; }
 
 // Through a refused definition's variable (id -1 but not the global holder)
 // no call may reach the core, which would read the id as the file's.
-bool unreachable(const ZvVar* var) { return var == nullptr || ZvVarInternals::refused(*var); }
+bool unreachable(const ZvVar* var) { return var == nullptr || VarInternals::refused(*var); }
 
 }  // namespace
 
+// The file keeps track of the handle until either of them goes first.
 ZvAtt::ZvAtt(ZvFile* file, ZvVar* var, const char* name)
-    : ZvTypedComponent(file), owner_var(var), att_name(zv_names::copy(name)) {}
+    : ZvTypedComponent(file), owner_var(var), att_name(names::copy(name)) {
+  if (owner == nullptr) return;
+  try {
+    FileInternals::adopt(*owner, this);
+  } catch (...) {
+    delete[] att_name;
+    throw;
+  }
+}
 
-ZvAtt::~ZvAtt() { delete[] att_name; }
+ZvAtt::~ZvAtt() {
+  if (owner != nullptr) FileInternals::forget(*owner, this);
+  delete[] att_name;
+}
 
 const char* ZvAtt::name() const { return att_name; }
 
@@ -63,11 +81,9 @@ ZvValues* ZvAtt::values() const {
 unsigned int ZvAtt::rename(const char* newname) {
   if (unreachable(owner_var)) return 0;
   // A name no longer than the current one is accepted in data mode too.
-  if (zv_names::lengthens(att_name, newname) && !owner->define_mode()) return 0;
+  if (names::lengthens(att_name, newname) && !owner->define_mode()) return 0;
   if (zvattrename(owner->id(), owner_var->id(), att_name, newname) == -1) return 0;
-  char* copy = zv_names::copy(newname);
-  delete[] att_name;
-  att_name = copy;
+  names::replace(att_name, newname);
   return 1;
 }
 

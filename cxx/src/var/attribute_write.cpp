@@ -1,61 +1,25 @@
 // attribute_write.cpp - the add_att family of ZvVar: one template for every
 // element type, the single values passed as a one-element array of their
 // own width (a float stays 32 bits).
-#include <zarvo.h>
-
 #include <climits>
 #include <cstring>
 
+#include <zarvo.hpp>
+
+#include "var/transfer_elements.h"
 #include "var/variable_internals.h"
-#include "zarvo.hpp"
+
+using zarvo::cxx::CoreTransfer;
+using zarvo::cxx::VarInternals;
 
 namespace {
-
-// Element type -> the core's type code.  C++ long is written as the 32-bit
-// int type through zvattputlong, which refuses the whole attribute when one
-// value does not fit.
-template <class T>
-struct AttributeType;
-template <>
-struct AttributeType<zvbyte> {
-  static constexpr int code = ZV_BYTE;
-};
-template <>
-struct AttributeType<char> {
-  static constexpr int code = ZV_CHAR;
-};
-template <>
-struct AttributeType<short> {
-  static constexpr int code = ZV_SHORT;
-};
-template <>
-struct AttributeType<int> {
-  static constexpr int code = ZV_INT;
-};
-template <>
-struct AttributeType<float> {
-  static constexpr int code = ZV_FLOAT;
-};
-template <>
-struct AttributeType<double> {
-  static constexpr int code = ZV_DOUBLE;
-};
-
-template <class T>
-int put_attribute(int file_id, int var_id, const char* name, int n, const T* values) {
-  return zvattput(file_id, var_id, name, AttributeType<T>::code, n, values);
-}
-
-int put_attribute(int file_id, int var_id, const char* name, int n, const long* values) {
-  return zvattputlong(file_id, var_id, name, n, values);
-}
 
 template <class T>
 unsigned int write_attribute(ZvVar& var, ZvFile* file, const char* name, int n, const T* values) {
   if (file == nullptr || file->id() == -1) return 0;
-  if (ZvVarInternals::refused(var)) return 0;
+  if (VarInternals::refused(var)) return 0;
   if (!file->define_mode()) return 0;
-  return put_attribute(file->id(), var.id(), name, n, values) == -1 ? 0 : 1;
+  return CoreTransfer<T>::write_attribute(file->id(), var.id(), name, n, values) == -1 ? 0 : 1;
 }
 
 }  // namespace

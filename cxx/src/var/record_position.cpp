@@ -6,11 +6,12 @@
 // dimension here.  Forms without a dimension use the variable's first
 // dimension, not the file's record dimension.  Sizes are asked of the core at
 // every call.  One variable belongs to one thread at a time.
-#include <climits>
 #include <cstring>
 #include <memory>
 
-#include "zarvo.hpp"
+#include <zarvo.hpp>
+
+#include "var/variable_internals.h"
 
 int ZvVar::dim_position(ZvDim* dim) {
   int n = num_dims();
@@ -47,8 +48,8 @@ long ZvVar::rec_size(ZvDim* dim) {
   std::unique_ptr<long[]> sizes(edges());
   long product = 1;
   for (int i = 0; i < n; ++i) {
-    // Saturates as num_vals does rather than wrapping round.
-    if (i != k && __builtin_mul_overflow(product, sizes[i], &product)) product = LONG_MAX;
+    // Saturates as num_vals does.
+    if (i != k) product = zarvo::cxx::saturating_product(product, sizes[i]);
   }
   return product;
 }

@@ -9,15 +9,18 @@
 #include <memory>
 
 #include <zarvo.h>
+#include <zarvo.hpp>
 
-#include "record_slab.h"
-#include "zarvo.hpp"
+#include "var/record_slab.h"
+
+using zarvo::cxx::enter_record;
+using zarvo::cxx::RecordSlab;
 
 ZvValues* ZvVar::get_rec(ZvDim* dim, long rec) {
   int k = dim_position(dim);
   if (k < 0 || owner == nullptr) return nullptr;
-  zv_records::RecordSlab slab;
-  if (!zv_records::enter_record(*this, k, rec, slab)) return nullptr;
+  RecordSlab slab;
+  if (!enter_record(*this, k, rec, slab)) return nullptr;
   std::unique_ptr<ZvValues> buffer(make_buffer(rec_size(dim)));
   if (!buffer) return nullptr;
   if (zvvarget(owner->id(), var_id, slab.corner.get(), slab.edges.get(), buffer->base()) == -1) {

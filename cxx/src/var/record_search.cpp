@@ -8,12 +8,13 @@
 // One variable belongs to one thread at a time.
 #include <memory>
 
-#include "transfer_elements.h"
-#include "zarvo.hpp"
+#include <zarvo.hpp>
+
+#include "var/transfer_elements.h"
 
 namespace {
 
-using zv_transfer::Element;
+using zarvo::cxx::Element;
 
 template <class T>
 bool record_equals(const ZvValues& record, const T* key, long length) {

@@ -1,8 +1,8 @@
 // record_slab.cpp - building a record's corner and edges, and moving the
 // cursor there.  See record_slab.h.
-#include "record_slab.h"
+#include "var/record_slab.h"
 
-namespace zv_records {
+namespace zarvo::cxx {
 
 bool enter_record(ZvVar& var, int k, long rec, RecordSlab& slab) {
   int n = var.num_dims();
@@ -15,4 +15,4 @@ bool enter_record(ZvVar& var, int k, long rec, RecordSlab& slab) {
   return true;
 }
 
-}  // namespace zv_records
+}  // namespace zarvo::cxx

@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "zarvo.hpp"
+#include <zarvo.hpp>
 
-namespace zv_records {
+namespace zarvo::cxx {
 
 struct RecordSlab {
   std::unique_ptr<long[]> corner;
@@ -26,6 +26,6 @@ struct RecordSlab {
 // then be partly moved, as set_cur leaves it.
 bool enter_record(ZvVar& var, int k, long rec, RecordSlab& slab);
 
-}  // namespace zv_records
+}  // namespace zarvo::cxx
 
 #endif  // ZARVO_SRC_VAR_RECORD_SLAB_H

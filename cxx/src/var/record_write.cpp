@@ -6,16 +6,21 @@
 // put_rec that put refuses still leaves the cursor at the record.  Along the
 // record dimension a record at or beyond the current end appends.  One
 // variable belongs to one thread at a time.
-#include "record_slab.h"
-#include "zarvo.hpp"
+#include <zarvo.hpp>
+
+#include "values/element_traits.h"
+#include "var/record_slab.h"
+
+using zarvo::cxx::enter_record;
+using zarvo::cxx::RecordSlab;
 
 namespace {
 
 template <class T>
 unsigned int write_record(ZvVar& var, int k, const T* values, long rec) {
   if (k < 0) return 0;
-  zv_records::RecordSlab slab;
-  if (!zv_records::enter_record(var, k, rec, slab)) return 0;
+  RecordSlab slab;
+  if (!enter_record(var, k, rec, slab)) return 0;
   return var.put(values, slab.edges.get());
 }
 

@@ -12,14 +12,15 @@
 #include <array>
 #include <cstddef>
 
-#include "transfer_elements.h"
-#include "zarvo.hpp"
+#include <zarvo.hpp>
+
+#include "var/transfer_elements.h"
 
 namespace {
 
-using zv_transfer::Element;
-using zv_transfer::Reading;
-using zv_transfer::Writing;
+using zarvo::cxx::Element;
+using zarvo::cxx::Reading;
+using zarvo::cxx::Writing;
 
 constexpr int kFiveEdges = 5;
 constexpr int kMaxVarDims = ZV_MAX_VAR_DIMS;

@@ -8,26 +8,16 @@
 // ones changed.  There is no lower bound: a negative position is kept and
 // left for the core to refuse at the next transfer.  The cursor belongs to
 // one thread at a time, like its variable.
-#include <zarvo.h>
+#include <zarvo.hpp>
 
-#include "zarvo.hpp"
+#include "var/variable_internals.h"
+
+using zarvo::cxx::VarInternals;
 
 namespace {
 
 constexpr int kFivePositions = 5;
 constexpr long kEndOfPositions = -1;
-
-// The variable's number of dimensions, or -1 when the core refuses to say.
-// A refused inquiry is not read as "no dimensions": that would accept a
-// cursor for a variable the core does not know.
-int asked_num_dims(ZvFile* file, int var_id) {
-  if (file == nullptr) return -1;
-  int n = 0;
-  if (zvvarinq(file->id(), var_id, nullptr, nullptr, &n, nullptr, nullptr) == -1) {
-    return -1;
-  }
-  return n > ZV_MAX_VAR_DIMS ? ZV_MAX_VAR_DIMS : n;
-}
 
 bool position_fits(const ZvVar& var, int i, long position) {
   ZvDim* dim = var.get_dim(i);
@@ -52,7 +42,7 @@ unsigned int ZvVar::set_cur(long c0, long c1, long c2, long c3, long c4) {
   int n = 0;
   while (n < kFivePositions && given[n] != kEndOfPositions) ++n;
 
-  int num_dims = asked_num_dims(owner, var_id);
+  int num_dims = VarInternals::dimension_count(*this);
   if (num_dims < 0 || n > num_dims) return 0;
   if (!store_positions(*this, corner, given, n)) return 0;
   for (int i = n; i < num_dims; ++i) corner[i] = 0;
@@ -60,7 +50,7 @@ unsigned int ZvVar::set_cur(long c0, long c1, long c2, long c3, long c4) {
 }
 
 unsigned int ZvVar::set_cur(long* positions) {
-  int num_dims = asked_num_dims(owner, var_id);
+  int num_dims = VarInternals::dimension_count(*this);
   if (num_dims < 0) return 0;
   if (num_dims > 0 && positions == nullptr) return 0;
   return store_positions(*this, corner, positions, num_dims) ? 1 : 0;

@@ -10,11 +10,11 @@
 #define ZARVO_SRC_VAR_TRANSFER_ELEMENTS_H
 
 #include <zarvo.h>
+#include <zarvo.hpp>
 
-#include "values/element_traits.hpp"
-#include "zarvo.hpp"
+#include "values/element_traits.h"
 
-namespace zv_transfer {
+namespace zarvo::cxx {
 
 // Element type -> the one variable type it may be moved to and from, and the
 // buffer conversion that reads a record element back for comparison.  int
@@ -34,19 +34,23 @@ struct Element;
 #define ZV_TRANSFER_DEFINE_ELEMENT(T, READ_BACK)                                       \
   template <>                                                                          \
   struct Element<T> {                                                                  \
-    static constexpr ZvType variable_type = zarvo_values::ElementTraits<T>::code;      \
+    static constexpr ZvType variable_type = ElementTraits<T>::code;                    \
     static T read_back(const ZvValues& buffer, long n) { return buffer.READ_BACK(n); } \
   };
 ZV_TRANSFER_ELEMENT_TABLE(ZV_TRANSFER_DEFINE_ELEMENT)
 #undef ZV_TRANSFER_DEFINE_ELEMENT
 #undef ZV_TRANSFER_ELEMENT_TABLE
 
-// One core transfer of a hyperslab.  Values travel in their own
-// representation; long goes through the core's long transfers, which check
-// the 32-bit range on writing (all or nothing) and widen on reading, so that
-// no copy is made here.
+// One core transfer of a hyperslab or of an attribute's values.  Values
+// travel in their own representation; long goes through the core's long
+// calls, which check the 32-bit range on writing (all or nothing: a value
+// out of range refuses the whole write) and widen on reading, so that no
+// copy is made here.  This is the one place where long becomes int.
 template <class T>
 struct CoreTransfer {
+  static int write_attribute(int file, int var, const char* name, int n, const T* values) {
+    return zvattput(file, var, name, ElementTraits<T>::code, n, values);
+  }
   static int write(int file, int var, const long* start, const long* count, const T* values) {
     return zvvarput(file, var, start, count, values);
   }
@@ -57,6 +61,9 @@ struct CoreTransfer {
 
 template <>
 struct CoreTransfer<long> {
+  static int write_attribute(int file, int var, const char* name, int n, const long* values) {
+    return zvattputlong(file, var, name, n, values);
+  }
   static int write(int file, int var, const long* start, const long* count, const long* values) {
     return zvvarputlong(file, var, start, count, values);
   }
@@ -84,6 +91,6 @@ struct Reading {
   }
 };
 
-}  // namespace zv_transfer
+}  // namespace zarvo::cxx
 
 #endif  // ZARVO_SRC_VAR_TRANSFER_ELEMENTS_H

@@ -3,12 +3,14 @@
 // Only the name is held; type, shape and counts are asked of the core at
 // every call (variable_shape.cpp).
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <algorithm>
 
 #include "file/owned_name.h"
 #include "var/variable_internals.h"
-#include "zarvo.hpp"
+
+namespace names = zarvo::cxx::names;
 
 ZvVar::ZvVar(ZvFile* file, int id)
     : ZvTypedComponent(file),
@@ -21,9 +23,9 @@ ZvVar::ZvVar(ZvFile* file, int id)
   // variable: asking would only record a second failure in zverr over the
   // reason the definition was refused.
   if (owner != nullptr && var_id != -1) {
-    char buffer[zv_names::kBufferSize] = "";
+    char buffer[names::kBufferSize] = "";
     if (zvvarinq(owner->file_id, var_id, buffer, nullptr, nullptr, nullptr, nullptr) != -1)
-      var_name = zv_names::copy(buffer);
+      var_name = names::copy(buffer);
   }
   try {
     alloc_cursors();
@@ -72,14 +74,14 @@ unsigned int ZvVar::sync() {
   alloc_cursors();
   delete[] old_corner;
   delete[] old_rec_index;
-  char buffer[zv_names::kBufferSize] = "";
+  char buffer[names::kBufferSize] = "";
   const bool known = owner != nullptr && zvvarinq(owner->file_id, var_id, buffer, nullptr, nullptr,
                                                   nullptr, nullptr) != -1;
-  if (known) var_name = zv_names::copy(buffer);
+  if (known) var_name = names::copy(buffer);
   return known ? 1 : 0;
 }
 
-bool ZvVarInternals::dimensions(const ZvVar& var, int* count, int* ids) {
+bool zarvo::cxx::VarInternals::dimensions(const ZvVar& var, int* count, int* ids) {
   *count = 0;
   if (zvvarinq(file_id(var), var.var_id, nullptr, nullptr, count, ids, nullptr) == -1) {
     *count = 0;
@@ -87,4 +89,10 @@ bool ZvVarInternals::dimensions(const ZvVar& var, int* count, int* ids) {
   }
   *count = std::clamp(*count, 0, ZV_MAX_VAR_DIMS);
   return true;
+}
+
+int zarvo::cxx::VarInternals::dimension_count(const ZvVar& var) {
+  if (var.owner == nullptr) return -1;
+  int count = 0;
+  return dimensions(var, &count, nullptr) ? count : -1;
 }

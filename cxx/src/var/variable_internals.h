@@ -4,9 +4,13 @@
 #ifndef ZARVO_SRC_VAR_VARIABLE_INTERNALS_H
 #define ZARVO_SRC_VAR_VARIABLE_INTERNALS_H
 
-#include "zarvo.hpp"
+#include <zarvo.hpp>
 
-struct ZvVarInternals {
+#include <climits>
+
+namespace zarvo::cxx {
+
+struct VarInternals {
   // The id of the variable's file; -1 without an owner.
   static int file_id(const ZvVar& var) { return var.owner ? var.owner->id() : -1; }
 
@@ -20,8 +24,22 @@ struct ZvVarInternals {
   // ZV_MAX_VAR_DIMS entries); false when the core does not know the variable.
   static bool dimensions(const ZvVar& var, int* count, int* ids);
 
+  // The dimension count alone, limited as above; -1 when the variable has no
+  // file (no core call then) or the core does not know it.  A refused
+  // inquiry is not "no dimensions".
+  static int dimension_count(const ZvVar& var);
+
   // A new ZvAtt, through the constructor reserved to the library.
   static ZvAtt* make_att(const ZvVar& var, const char* name);
 };
+
+// a * b, or LONG_MAX when the product does not fit: element counts saturate
+// rather than wrap round.
+inline long saturating_product(long a, long b) {
+  long product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? LONG_MAX : product;
+}
+
+}  // namespace zarvo::cxx
 
 #endif  // ZARVO_SRC_VAR_VARIABLE_INTERNALS_H

@@ -2,15 +2,15 @@
 // asked of the core afresh at every call so that a growing record
 // variable reports its new length at once.
 #include <zarvo.h>
-
-#include <climits>
+#include <zarvo.hpp>
 
 #include "var/variable_internals.h"
-#include "zarvo.hpp"
+
+using zarvo::cxx::VarInternals;
 
 ZvType ZvVar::type() const {
   int code = zvTypeNone;
-  if (zvvarinq(ZvVarInternals::file_id(*this), var_id, nullptr, &code, nullptr, nullptr, nullptr) ==
+  if (zvvarinq(VarInternals::file_id(*this), var_id, nullptr, &code, nullptr, nullptr, nullptr) ==
       -1)
     return zvTypeNone;
   return static_cast<ZvType>(code);
@@ -18,8 +18,8 @@ ZvType ZvVar::type() const {
 
 int ZvVar::num_dims() const {
   int count = 0;
-  if (zvvarinq(ZvVarInternals::file_id(*this), var_id, nullptr, nullptr, &count, nullptr,
-               nullptr) == -1)
+  if (zvvarinq(VarInternals::file_id(*this), var_id, nullptr, nullptr, &count, nullptr, nullptr) ==
+      -1)
     return 0;
   return count < 0 ? 0 : count;
 }
@@ -27,7 +27,7 @@ int ZvVar::num_dims() const {
 ZvDim* ZvVar::get_dim(int i) const {
   int count = 0;
   int ids[ZV_MAX_VAR_DIMS];
-  if (!ZvVarInternals::dimensions(*this, &count, ids)) return nullptr;
+  if (!VarInternals::dimensions(*this, &count, ids)) return nullptr;
   if (i < 0 || i >= count || owner == nullptr) return nullptr;
   return owner->get_dim(ids[i]);
 }
@@ -54,18 +54,17 @@ long ZvVar::num_vals() const {
   long product = 1;
   for (int i = 0; i < n; ++i) {
     // The core keeps every variable's size within its format; should a
-    // product still not fit, it stays at the largest count rather than
-    // wrapping round.
-    if (__builtin_mul_overflow(product, length_at(*this, i), &product)) product = LONG_MAX;
+    // product still not fit, it stays at the largest count.
+    product = zarvo::cxx::saturating_product(product, length_at(*this, i));
   }
   return product;
 }
 
 int ZvVar::num_atts() const {
-  if (ZvVarInternals::file_id(*this) == -1) return 0;
+  if (VarInternals::file_id(*this) == -1) return 0;
   // A refused definition's object has no attributes; it must not count the
   // file's global ones under its id -1.
-  if (ZvVarInternals::refused(*this)) return 0;
+  if (VarInternals::refused(*this)) return 0;
   int count = 0;
   if (var_id == -1) {
     // The global holder counts the file's global attributes.

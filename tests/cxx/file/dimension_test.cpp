@@ -2,6 +2,7 @@
 // renaming (define mode only for a longer name), and re-reading the name.
 #include <gtest/gtest.h>
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <memory>
 #include <string>
@@ -9,7 +10,6 @@
 #include "core_probe.h"
 #include "core_spy.h"
 #include "temp_dir.h"
-#include "zarvo.hpp"
 
 namespace {
 

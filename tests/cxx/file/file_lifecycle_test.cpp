@@ -3,13 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <memory>
 #include <string>
 
 #include "core_spy.h"
 #include "temp_dir.h"
-#include "zarvo.hpp"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Define and data mode as the file switches them, fill mode and format.
 #include <gtest/gtest.h>
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include "core_probe.h"
 #include "core_spy.h"
 #include "temp_dir.h"
-#include "zarvo.hpp"
 
 namespace {
 

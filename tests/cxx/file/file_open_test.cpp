@@ -2,13 +2,13 @@
 // failed open leaves behind.
 #include <gtest/gtest.h>
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <string>
 
 #include "core_probe.h"
 #include "core_spy.h"
 #include "temp_dir.h"
-#include "zarvo.hpp"
 
 namespace {
 

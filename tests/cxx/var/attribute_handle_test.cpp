@@ -2,6 +2,7 @@
 // name at every call, renamed and removed.
 #include <gtest/gtest.h>
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <memory>
 #include <string>
@@ -9,7 +10,6 @@
 #include "core_probe.h"
 #include "core_spy.h"
 #include "temp_dir.h"
-#include "zarvo.hpp"
 
 namespace {
 
@@ -166,6 +166,74 @@ TEST_F(AttributeHandleTest, HandleMayBeDeletedAfterItsFileIsClosed) {
   ASSERT_NE(title, nullptr);
   f->close();
   delete title;
+  f.reset();
+}
+
+// Every member of a handle whose file has gone fails with its failure value
+// and makes no core call.
+void expect_detached(ZvAtt& att, const char* name) {
+  SCOPED_TRACE(name);
+  core_spy::reset();
+  EXPECT_STREQ(att.name(), name) << "the handle keeps its own name";
+  EXPECT_EQ(att.is_valid(), 0u);
+  EXPECT_EQ(att.type(), zvTypeNone);
+  EXPECT_EQ(att.num_vals(), 0);
+  EXPECT_EQ(att.values(), nullptr);
+  EXPECT_EQ(att.as_int(0), zvFillInt);
+  EXPECT_EQ(att.as_double(0), zvFillDouble);
+  std::unique_ptr<char[]> text(att.as_string(0));
+  EXPECT_STREQ(text.get(), "");
+  EXPECT_EQ(att.rename("a_much_longer_name"), 0u);
+  EXPECT_EQ(att.rename("n"), 0u);
+  EXPECT_EQ(att.remove(), 0u);
+  EXPECT_STREQ(att.name(), name);
+  EXPECT_EQ(core_spy::total(), 0);
+}
+
+TEST_F(AttributeHandleTest, HandlesOutlivingTheirFileFailCleanly) {
+  struct Case {
+    const char* what;
+    bool destroy;  // the file object goes too, not only the core's file
+  };
+  const Case cases[] = {{"close", false}, {"destruction", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.reset();  // one writer at a time
+    f.reset(new ZvFile(path.c_str(), ZvFile::zvOpenMode1));
+    v = f->get_var("v");
+    ASSERT_NE(v, nullptr);
+    std::unique_ptr<ZvAtt> units(v->get_att("units"));
+    std::unique_ptr<ZvAtt> title(f->get_att("title"));
+    std::unique_ptr<ZvAtt> count(f->get_att(1));
+    ASSERT_TRUE(units && title && count);
+    if (c.destroy)
+      f.reset();
+    else
+      ASSERT_EQ(f->close(), 1u);
+    // The same data, open again: the handles must not have changed it.
+    ZvFile other(path.c_str(), ZvFile::zvOpenMode1);
+    ASSERT_TRUE(other.is_valid());
+    expect_detached(*units, "units");
+    expect_detached(*title, "title");
+    expect_detached(*count, "count");
+    std::unique_ptr<ZvAtt> still(other.get_var("v")->get_att("units"));
+    EXPECT_NE(still, nullptr) << "nothing was renamed or removed";
+  }
+}
+
+TEST_F(AttributeHandleTest, HandleDeletedBeforeCloseLeavesTheFileAlone) {
+  // Handles made and dropped in any order, some by the lookups themselves
+  // (a missing name makes and deletes one); close then detaches only the
+  // ones still held.
+  std::unique_ptr<ZvAtt> first(v->get_att("units"));
+  std::unique_ptr<ZvAtt> kept(f->get_att("title"));
+  std::unique_ptr<ZvAtt> last(v->get_att("scale"));
+  EXPECT_EQ(v->get_att("missing"), nullptr);
+  first.reset();
+  last.reset();
+  f->close();
+  expect_detached(*kept, "title");
+  kept.reset();
   f.reset();
 }
 

@@ -2,6 +2,7 @@
 // from the reopened file with the type code and count each form gives.
 #include <gtest/gtest.h>
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <climits>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include "core_probe.h"
 #include "core_spy.h"
 #include "temp_dir.h"
-#include "zarvo.hpp"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // values, renaming and re-synchronising.
 #include <gtest/gtest.h>
 #include <zarvo.h>
+#include <zarvo.hpp>
 
 #include <memory>
 #include <string>
@@ -10,7 +11,6 @@
 #include "core_probe.h"
 #include "core_spy.h"
 #include "temp_dir.h"
-#include "zarvo.hpp"
 
 namespace {
 

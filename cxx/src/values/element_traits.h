@@ -1,14 +1,20 @@
-// element_traits.hpp - what each element type of the buffer family is tagged
-// with: the type code stored in value_type (and asked of the core for the
-// element length) and the fill value that invalid() looks for.
+// element_traits.h - the element types of the typed families, and what each
+// is tagged with: the type code stored in value_type (and asked of the core
+// for the element length, and written with attributes) and the fill value
+// that invalid() looks for.
 //
 // Compile-time constants only; no state, safe from any thread.
-#ifndef ZARVO_VALUES_ELEMENT_TRAITS_HPP
-#define ZARVO_VALUES_ELEMENT_TRAITS_HPP
+#ifndef ZARVO_SRC_VALUES_ELEMENT_TRAITS_H
+#define ZARVO_SRC_VALUES_ELEMENT_TRAITS_H
 
 #include <zarvo.hpp>
 
-namespace zarvo_values {
+// The element types of the typed families (put, get, put_rec, get_index,
+// add_att and the buffer template), in declaration order: the members of
+// each family are generated from this list.
+#define ZV_ELEMENT_TYPES(X) X(zvbyte) X(char) X(short) X(int) X(long) X(float) X(double)
+
+namespace zarvo::cxx {
 
 template <class T>
 struct ElementTraits;
@@ -34,6 +40,6 @@ ZV_ELEMENT_TRAITS(ZV_DEFINE_ELEMENT_TRAITS)
 #undef ZV_DEFINE_ELEMENT_TRAITS
 #undef ZV_ELEMENT_TRAITS
 
-}  // namespace zarvo_values
+}  // namespace zarvo::cxx
 
-#endif  // ZARVO_VALUES_ELEMENT_TRAITS_HPP
+#endif  // ZARVO_SRC_VALUES_ELEMENT_TRAITS_H

@@ -1,41 +1,41 @@
-// values_of_storage.hpp - member definitions of ZvValuesOf<T> that manage
+// values_of_storage.h - member definitions of ZvValuesOf<T> that manage
 // the element array: construction, copy, assignment, release, access, the
 // element length and the fill-value test.  Included only by values_of.cpp,
 // which instantiates the template for every element type.
 //
 // A buffer owns its array alone; buffers share nothing with each other.
-#ifndef ZARVO_VALUES_VALUES_OF_STORAGE_HPP
-#define ZARVO_VALUES_VALUES_OF_STORAGE_HPP
+#ifndef ZARVO_SRC_VALUES_VALUES_OF_STORAGE_H
+#define ZARVO_SRC_VALUES_VALUES_OF_STORAGE_H
 
 #include <algorithm>
 
 #include <zarvo.h>
 #include <zarvo.hpp>
 
-#include "values/element_traits.hpp"
+#include "values/element_traits.h"
 
-namespace zarvo_values {
+namespace zarvo::cxx {
 
 // A negative count would wrap around to a huge array size; such a request
 // gets an empty buffer instead.
 inline long usable_count(long n) { return n < 0 ? 0 : n; }
 
-}  // namespace zarvo_values
+}  // namespace zarvo::cxx
 
 template <class T>
-ZvValuesOf<T>::ZvValuesOf() : ZvValues(zarvo_values::ElementTraits<T>::code, 0), data(nullptr) {}
+ZvValuesOf<T>::ZvValuesOf() : ZvValues(zarvo::cxx::ElementTraits<T>::code, 0), data(nullptr) {}
 
 // The sized buffer is usually filled by the core right away; zeroing it
 // still costs little next to the read and means no caller ever sees
 // indeterminate values when a fill stops short.
 template <class T>
 ZvValuesOf<T>::ZvValuesOf(long n)
-    : ZvValues(zarvo_values::ElementTraits<T>::code, zarvo_values::usable_count(n)),
+    : ZvValues(zarvo::cxx::ElementTraits<T>::code, zarvo::cxx::usable_count(n)),
       data(new T[count]()) {}
 
 template <class T>
 ZvValuesOf<T>::ZvValuesOf(long n, const T* src)
-    : ZvValues(zarvo_values::ElementTraits<T>::code, zarvo_values::usable_count(n)),
+    : ZvValues(zarvo::cxx::ElementTraits<T>::code, zarvo::cxx::usable_count(n)),
       data(new T[count]) {
   std::copy_n(src, count, data);
 }
@@ -69,16 +69,16 @@ void* ZvValuesOf<T>::base() const {
 
 template <class T>
 int ZvValuesOf<T>::bytes_for_one() const {
-  return zvtypelen(zarvo_values::ElementTraits<T>::code);
+  return zvtypelen(zarvo::cxx::ElementTraits<T>::code);
 }
 
 template <class T>
 int ZvValuesOf<T>::holds_fill() const {
-  const T fill = zarvo_values::ElementTraits<T>::fill;
+  const T fill = zarvo::cxx::ElementTraits<T>::fill;
   for (long i = 0; i < count; ++i) {
     if (data[i] == fill) return 1;
   }
   return 0;
 }
 
-#endif  // ZARVO_VALUES_VALUES_OF_STORAGE_HPP
+#endif  // ZARVO_SRC_VALUES_VALUES_OF_STORAGE_H

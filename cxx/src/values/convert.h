@@ -1,4 +1,4 @@
-// convert.hpp - the conversion of one element between element types: the
+// convert.h - the conversion of one element between element types: the
 // whole conversion matrix of the buffer family in one function template.
 //
 // Integer targets carry the bounds a value must lie within and the fill
@@ -15,15 +15,15 @@
 // from a long source, whose long is the value itself.
 //
 // Pure functions; safe from any thread.
-#ifndef ZARVO_VALUES_CONVERT_HPP
-#define ZARVO_VALUES_CONVERT_HPP
+#ifndef ZARVO_SRC_VALUES_CONVERT_H
+#define ZARVO_SRC_VALUES_CONVERT_H
 
 #include <cstdint>
 #include <type_traits>
 
 #include <zarvo.hpp>
 
-namespace zarvo_values {
+namespace zarvo::cxx {
 
 template <class R, long long Lo, long long Hi, R Fill>
 struct IntegerTarget {
@@ -42,7 +42,7 @@ using ToZvbyte = IntegerTarget<zvbyte, 0, 255, zvFillByte>;
 using ToChar = IntegerTarget<char, -128, 127, zvFillChar>;
 using ToShort = IntegerTarget<short, -32768, 32767, zvFillShort>;
 using ToInt = IntegerTarget<int, INT32_MIN, INT32_MAX, zvFillInt>;
-using ToZvlong = IntegerTarget<zvlong, INT32_MIN, INT32_MAX, zvFillInt>;
+using ToZvlong = ToInt;  // zvlong is int
 using ToLong = IntegerTarget<long, INT32_MIN, INT32_MAX, long{zvFillInt}>;
 using ToFloat = FloatingTarget<float>;
 using ToDouble = FloatingTarget<double>;
@@ -81,6 +81,6 @@ typename Target::result convert(Source v) {
   }
 }
 
-}  // namespace zarvo_values
+}  // namespace zarvo::cxx
 
-#endif  // ZARVO_VALUES_CONVERT_HPP
+#endif  // ZARVO_SRC_VALUES_CONVERT_H

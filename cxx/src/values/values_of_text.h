@@ -1,12 +1,12 @@
-// values_of_text.hpp - member definitions of ZvValuesOf<T> that produce
+// values_of_text.h - member definitions of ZvValuesOf<T> that produce
 // text: as_string of one element and render of the whole buffer.  Included
 // only by values_of.cpp.
 //
 // render changes the precision of the caller's stream (float and double
 // buffers) for the length of the call; a stream must not be shared with
 // another thread meanwhile.  as_string uses a stream of its own per call.
-#ifndef ZARVO_VALUES_VALUES_OF_TEXT_HPP
-#define ZARVO_VALUES_VALUES_OF_TEXT_HPP
+#ifndef ZARVO_SRC_VALUES_VALUES_OF_TEXT_H
+#define ZARVO_SRC_VALUES_VALUES_OF_TEXT_H
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +17,7 @@
 
 #include <zarvo.hpp>
 
-namespace zarvo_values {
+namespace zarvo::cxx {
 
 // The 8-bit buffers read as text; the others as numbers.
 template <class T>
@@ -52,11 +52,11 @@ class PrecisionScope {
 // Number texts always fit: no default-format number needs 31 characters.
 constexpr std::size_t number_text_size = 32;
 
-}  // namespace zarvo_values
+}  // namespace zarvo::cxx
 
 template <class T>
 char* ZvValuesOf<T>::as_string(long n) const {
-  if constexpr (zarvo_values::is_text_element<T>) {
+  if constexpr (zarvo::cxx::is_text_element<T>) {
     char* text = new char[count + 1]();
     for (long i = n; i < count && data[i] != 0; ++i) {
       text[i - n] = static_cast<char>(data[i]);
@@ -66,8 +66,8 @@ char* ZvValuesOf<T>::as_string(long n) const {
     std::ostringstream os;
     os << data[n];
     const std::string digits = os.str();
-    char* text = new char[zarvo_values::number_text_size]();
-    std::memcpy(text, digits.data(), std::min(digits.size(), zarvo_values::number_text_size - 1));
+    char* text = new char[zarvo::cxx::number_text_size]();
+    std::memcpy(text, digits.data(), std::min(digits.size(), zarvo::cxx::number_text_size - 1));
     return text;
   }
 }
@@ -83,7 +83,7 @@ std::ostream& ZvValuesOf<T>::render(std::ostream& os) {
     for (long i = 0; i < end; ++i) os << data[i];
     os << '"';
   } else {
-    zarvo_values::PrecisionScope digits(os, zarvo_values::render_precision<T>);
+    zarvo::cxx::PrecisionScope digits(os, zarvo::cxx::render_precision<T>);
     for (long i = 0; i < count; ++i) {
       if (i > 0) os << ", ";
       os << data[i];
@@ -92,4 +92,4 @@ std::ostream& ZvValuesOf<T>::render(std::ostream& os) {
   return os;
 }
 
-#endif  // ZARVO_VALUES_VALUES_OF_TEXT_HPP
+#endif  // ZARVO_SRC_VALUES_VALUES_OF_TEXT_H

@@ -39,6 +39,30 @@ long element_count(const std::vector<long>& count) {
   return n;
 }
 
+size_t value_size(ZvType type) {
+  switch (type) {
+    case zvTypeShort:
+      return 2;
+    case zvTypeInt:
+    case zvTypeFloat:
+      return 4;
+    case zvTypeDouble:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+// False when a block's values could not be held in one buffer at all: their
+// count or their bytes overflow (a file may declare petabytes).
+bool addressable(const std::vector<long>& count, ZvType type) {
+  long n = 1;
+  for (long c : count)
+    if (__builtin_mul_overflow(n, c, &n)) return false;
+  long bytes = 0;
+  return !__builtin_mul_overflow(n, static_cast<long>(value_size(type)), &bytes);
+}
+
 // One element type's hyperslab read: a buffer of the class that holds T and
 // the typed get that fills it.  An empty block needs no read (and has no
 // array to read into).
@@ -151,6 +175,10 @@ ReadStatus read_values(const ZvFile& file, const FileOutline& outline, const Dum
     if (!resolve_slice(request.ranges, info.shape, info.dim_names, block.start, block.count, why)) {
       error = "slice of '" + info.name + "': " + why;
       return ReadStatus::usage_error;
+    }
+    if (!addressable(block.count, info.type)) {
+      error = "the values of '" + info.name + "' are too many to hold in memory";
+      return ReadStatus::read_error;
     }
     // The whole variable is read as a value buffer in one go; a hyperslab,
     // or a variable without values yet, goes through the cursor.

@@ -1,6 +1,9 @@
 // catalogue.cpp - reading a file's outline and the values asked for.
 #include "catalogue.hpp"
 
+#include <unistd.h>
+
+#include <climits>
 #include <map>
 
 namespace zvdump {
@@ -53,14 +56,18 @@ size_t value_size(ZvType type) {
   }
 }
 
-// False when a block's values could not be held in one buffer at all: their
-// count or their bytes overflow (a file may declare petabytes).
-bool addressable(const std::vector<long>& count, ZvType type) {
+// False when a block's values could not be held in one buffer: more bytes
+// than the machine's memory, or a count that overflows (a file may declare
+// petabytes).  The values are held whole before they are printed.
+bool holdable(const std::vector<long>& count, ZvType type) {
   long n = 1;
   for (long c : count)
     if (__builtin_mul_overflow(n, c, &n)) return false;
   long bytes = 0;
-  return !__builtin_mul_overflow(n, static_cast<long>(value_size(type)), &bytes);
+  if (__builtin_mul_overflow(n, static_cast<long>(value_size(type)), &bytes)) return false;
+  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0 || pages > LONG_MAX / page_size) return true;
+  return bytes <= pages * page_size;
 }
 
 // One element type's hyperslab read: a buffer of the class that holds T and
@@ -176,7 +183,7 @@ ReadStatus read_values(const ZvFile& file, const FileOutline& outline, const Dum
       error = "slice of '" + info.name + "': " + why;
       return ReadStatus::usage_error;
     }
-    if (!addressable(block.count, info.type)) {
+    if (!holdable(block.count, info.type)) {
       error = "the values of '" + info.name + "' are too many to hold in memory";
       return ReadStatus::read_error;
     }

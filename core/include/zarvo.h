@@ -120,6 +120,10 @@ extern "C" {
 #define ZV_EEXIST (-28)       /* path exists and ZV_NOCLOBBER was given */
 #define ZV_ENOMEM (-29)       /* out of memory */
 #define ZV_EMAXFILES (-30)    /* no more file ids */
+/* A file's lengths are checked against the data it really holds before
+ * anything that large is allocated: a sparse file claiming a huge header is
+ * ZV_ECORRUPT.  Memory that cannot be had is ZV_ENOMEM; no exception ever
+ * leaves a call of this interface. */
 
 /* The process-wide option and last-error words. */
 extern int zvopts;

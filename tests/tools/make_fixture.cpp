@@ -5,6 +5,7 @@
 //                   texts that need escaping, NaN and infinities, a list long
 //                   enough to wrap, attributes of every type
 //   DIR/empty.zv    large format: a record dimension with no records yet
+//   DIR/petabytes.zv   large format: a variable of petabytes, never written
 //   DIR/not-zarvo.txt  a text file, for the error path
 //
 // Exits 1, naming the step, when the object interface refuses one.
@@ -122,6 +123,18 @@ bool write_empty(const std::string& path) {
   return check(ok, "empty.zv contents") && check(file.close(), "close empty.zv");
 }
 
+// A few KiB declaring petabytes: a large-format variable of 2^52 doubles,
+// never written (fill off).
+bool write_petabytes(const std::string& path) {
+  ZvFile file(path.c_str(), ZvFile::zvCreateWithFormat, nullptr, 0, ZvFile::zvFormatCode2);
+  if (!check(file.is_valid(), "create petabytes.zv")) return false;
+  file.set_fill(ZvFile::zvFillModeOff);
+  ZvDim* rows = file.add_dim("rows", 1L << 26);
+  ZvDim* columns = file.add_dim("columns", 1L << 26);
+  bool ok = file.add_var("huge", zvTypeDouble, rows, columns) != nullptr;
+  return check(ok, "petabytes.zv contents") && check(file.close(), "close petabytes.zv");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,5 +144,8 @@ int main(int argc, char** argv) {
   }
   std::string dir = argv[1];
   std::ofstream(dir + "/not-zarvo.txt") << "just some text, not a data file\n";
-  return write_fixture(dir + "/fixture.zv") && write_empty(dir + "/empty.zv") ? 0 : 1;
+  return write_fixture(dir + "/fixture.zv") && write_empty(dir + "/empty.zv") &&
+                 write_petabytes(dir + "/petabytes.zv")
+             ? 0
+             : 1;
 }

@@ -1,6 +1,9 @@
 // catalogue.cpp - reading a file's outline and the values asked for.
 #include "catalogue.hpp"
 
+#include <unistd.h>
+
+#include <climits>
 #include <map>
 
 namespace zvdump {
@@ -37,6 +40,34 @@ long element_count(const std::vector<long>& count) {
   long n = 1;
   for (long c : count) n *= c;
   return n;
+}
+
+size_t value_size(ZvType type) {
+  switch (type) {
+    case zvTypeShort:
+      return 2;
+    case zvTypeInt:
+    case zvTypeFloat:
+      return 4;
+    case zvTypeDouble:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+// False when a block's values could not be held in one buffer: more bytes
+// than the machine's memory, or a count that overflows (a file may declare
+// petabytes).  The values are held whole before they are printed.
+bool holdable(const std::vector<long>& count, ZvType type) {
+  long n = 1;
+  for (long c : count)
+    if (__builtin_mul_overflow(n, c, &n)) return false;
+  long bytes = 0;
+  if (__builtin_mul_overflow(n, static_cast<long>(value_size(type)), &bytes)) return false;
+  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0 || pages > LONG_MAX / page_size) return true;
+  return bytes <= pages * page_size;
 }
 
 // One element type's hyperslab read: a buffer of the class that holds T and
@@ -151,6 +182,10 @@ ReadStatus read_values(const ZvFile& file, const FileOutline& outline, const Dum
     if (!resolve_slice(request.ranges, info.shape, info.dim_names, block.start, block.count, why)) {
       error = "slice of '" + info.name + "': " + why;
       return ReadStatus::usage_error;
+    }
+    if (!holdable(block.count, info.type)) {
+      error = "the values of '" + info.name + "' are too many to hold in memory";
+      return ReadStatus::read_error;
     }
     // The whole variable is read as a value buffer in one go; a hyperslab,
     // or a variable without values yet, goes through the cursor.

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 
 #include <zarvo.h>
 #include <zarvo.hpp>
@@ -50,6 +52,31 @@ std::string open_failure(const std::string& path, int status) {
   return message;
 }
 
+// The outline, and the values asked for, on standard output.
+int dump(const ZvFile& file, const zvdump::DumpOptions& options) {
+  zvdump::FileOutline outline = zvdump::read_outline(file, options.path);
+  std::vector<zvdump::ValueBlock> blocks;
+  std::string error;
+  switch (zvdump::read_values(file, outline, options, blocks, error)) {
+    case zvdump::ReadStatus::ok:
+      break;
+    case zvdump::ReadStatus::usage_error:
+      return usage_error(options.path + ": " + error);
+    case zvdump::ReadStatus::read_error:
+      return file_error(options.path, error);
+  }
+
+  if (options.json) {
+    zvdump::write_json(std::cout, outline, blocks);
+  } else {
+    zvdump::print_outline(std::cout, outline);
+    zvdump::print_values(std::cout, blocks);
+  }
+  std::cout.flush();
+  if (!std::cout) return file_error("standard output", "write failed");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,24 +96,13 @@ int main(int argc, char** argv) {
   if (!file.is_valid())
     return file_error(options.path, open_failure(options.path, file.open_status()));
 
-  zvdump::FileOutline outline = zvdump::read_outline(file, options.path);
-  std::vector<zvdump::ValueBlock> blocks;
-  switch (zvdump::read_values(file, outline, options, blocks, error)) {
-    case zvdump::ReadStatus::ok:
-      break;
-    case zvdump::ReadStatus::usage_error:
-      return usage_error(options.path + ": " + error);
-    case zvdump::ReadStatus::read_error:
-      return file_error(options.path, error);
+  // Values are held whole before they are printed: a file may declare more
+  // than memory holds, which ends in a message and status 1.
+  try {
+    return dump(file, options);
+  } catch (const std::bad_alloc&) {
+    return file_error(options.path, "not enough memory for the values asked for");
+  } catch (const std::length_error&) {
+    return file_error(options.path, "not enough memory for the values asked for");
   }
-
-  if (options.json) {
-    zvdump::write_json(std::cout, outline, blocks);
-  } else {
-    zvdump::print_outline(std::cout, outline);
-    zvdump::print_values(std::cout, blocks);
-  }
-  std::cout.flush();
-  if (!std::cout) return file_error("standard output", "write failed");
-  return 0;
 }

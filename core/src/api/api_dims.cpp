@@ -19,11 +19,14 @@ int zvdimdef(int id, const char* name, long size) {
 }
 
 int zvdimid(int id, const char* name) {
-  OpenFile* f = Registry::Instance().Find(id);
-  if (f == nullptr) return Fail("zvdimid", ZV_EBADID, nullptr);
-  std::string n;
-  if (TakeQuery(name, &n) != ZV_NOERR) return Fail("zvdimid", ZV_EINVAL, f->path().c_str());
-  int dimid = f->schema().dim_names.Find(n);
+  int dimid = -1;
+  int r = WithFile("zvdimid", id, [&](OpenFile& f) {
+    std::string n;
+    if (TakeQuery(name, &n) != ZV_NOERR) return ZV_EINVAL;
+    dimid = f.schema().dim_names.Find(n);
+    return ZV_NOERR;
+  });
+  if (r == -1) return -1;
   return dimid >= 0 ? dimid : Answer(ZV_ENONAME);
 }
 

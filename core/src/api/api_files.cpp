@@ -19,11 +19,10 @@ size_t ChooseBufferSize(unsigned int* hint) {
 }
 
 int Register(const char* routine, std::unique_ptr<OpenFile> file, int* id) {
-  std::string path = file->path();
-  int status = Registry::Instance().Add(&file, id);
+  int status = StatusOf([&] { return Registry::Instance().Add(&file, id); });
   if (status != ZV_NOERR) {
-    file->Abort();
-    Fail(routine, status, path.c_str());
+    StatusOf([&] { return file->Abort(); });
+    Fail(routine, status, file->path().c_str());
     return status;
   }
   return ZV_NOERR;
@@ -31,11 +30,20 @@ int Register(const char* routine, std::unique_ptr<OpenFile> file, int* id) {
 
 // Closes or aborts: the id is gone whatever the outcome.
 int Finish(const char* routine, int id, bool abort) {
-  std::unique_ptr<OpenFile> file = Registry::Instance().Take(id);
-  if (!file) return Fail(routine, ZV_EBADID, nullptr);
-  int status = abort ? file->Abort() : file->Close();
+  std::unique_ptr<OpenFile> file;
+  int status = StatusOf([&] {
+    file = Registry::Instance().Take(id);
+    if (!file) return ZV_EBADID;
+    return abort ? file->Abort() : file->Close();
+  });
+  if (!file) return Fail(routine, status, nullptr);
   if (status != ZV_NOERR) {
-    std::string path = file->path();
+    // The file is closed before the report, which may exit.
+    std::string path;
+    StatusOf([&] {
+      path = file->path();
+      return ZV_NOERR;
+    });
     file.reset();
     return Fail(routine, status, path.c_str());
   }
@@ -55,7 +63,7 @@ int zv__open(const char* path, int mode, unsigned int* hint, int* id) {
   options.writable = (mode & ZV_WRITE) != 0;
   options.buffer_size = ChooseBufferSize(hint);
   std::unique_ptr<OpenFile> file;
-  int status = OpenFile::Open(path, options, &file);
+  int status = StatusOf([&] { return OpenFile::Open(path, options, &file); });
   if (status != ZV_NOERR) {
     Fail("zvopen", status, path);
     return status;
@@ -74,7 +82,7 @@ int zv__create(const char* path, int mode, size_t initial_size, unsigned int* hi
   options.header_reserve = initial_size;
   options.buffer_size = ChooseBufferSize(hint);
   std::unique_ptr<OpenFile> file;
-  int status = OpenFile::Create(path, options, &file);
+  int status = StatusOf([&] { return OpenFile::Create(path, options, &file); });
   if (status != ZV_NOERR) {
     Fail("zvcreate", status, path);
     return status;

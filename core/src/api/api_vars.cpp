@@ -19,11 +19,14 @@ int zvvardef(int id, const char* name, int type, int ndims, const int* dimids) {
 }
 
 int zvvarid(int id, const char* name) {
-  OpenFile* f = Registry::Instance().Find(id);
-  if (f == nullptr) return Fail("zvvarid", ZV_EBADID, nullptr);
-  std::string n;
-  if (TakeQuery(name, &n) != ZV_NOERR) return Fail("zvvarid", ZV_EINVAL, f->path().c_str());
-  int varid = f->schema().var_names.Find(n);
+  int varid = -1;
+  int r = WithFile("zvvarid", id, [&](OpenFile& f) {
+    std::string n;
+    if (TakeQuery(name, &n) != ZV_NOERR) return ZV_EINVAL;
+    varid = f.schema().var_names.Find(n);
+    return ZV_NOERR;
+  });
+  if (r == -1) return -1;
   return varid >= 0 ? varid : Answer(ZV_ENONAME);
 }
 

@@ -9,22 +9,47 @@
 #include <zarvo.h>
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "api/registry.h"
 #include "api/report.h"
+#include "engine/os_error.h"
 #include "format/names.h"
 
 namespace zarvo {
 namespace internal {
 
+// Runs fn() -> status.  No exception may cross zarvo.h: memory that cannot
+// be had (or a size no container can hold) is ZV_ENOMEM, and anything else
+// thrown, which only the system's own facilities (threads, locks) do, is
+// reported as an operating-system failure.
+template <typename Fn>
+int StatusOf(Fn&& fn) noexcept {
+  try {
+    return fn();
+  } catch (const std::bad_alloc&) {
+    ClearOsFailure();  // an older failure's cause is not this one's
+    return ZV_ENOMEM;
+  } catch (const std::length_error&) {
+    ClearOsFailure();
+    return ZV_ENOMEM;
+  } catch (...) {
+    ClearOsFailure();
+    return ZV_EIO;
+  }
+}
+
 // Runs fn(OpenFile&) -> status on the file with that id; 0 or -1.
 template <typename Fn>
-int WithFile(const char* routine, int id, Fn fn) {
-  OpenFile* file = Registry::Instance().Find(id);
-  if (file == nullptr) return Fail(routine, ZV_EBADID, nullptr);
-  int status = fn(*file);
-  if (status != ZV_NOERR) return Fail(routine, status, file->path().c_str());
+int WithFile(const char* routine, int id, Fn fn) noexcept {
+  OpenFile* file = nullptr;
+  int status = StatusOf([&] {
+    file = Registry::Instance().Find(id);
+    return file == nullptr ? ZV_EBADID : fn(*file);
+  });
+  if (status != ZV_NOERR) return Fail(routine, status, file ? file->path().c_str() : nullptr);
   return 0;
 }
 

@@ -15,8 +15,9 @@ Registry& Registry::Instance() {
 int Registry::Add(std::unique_ptr<OpenFile>* file, int* id) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (next_id_ == INT_MAX) return ZV_EMAXFILES;
+  // The table may throw as it grows: the file and the id stay untouched then.
+  files_[next_id_] = std::move(*file);
   *id = next_id_++;
-  files_[*id] = std::move(*file);
   return ZV_NOERR;
 }
 

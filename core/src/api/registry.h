@@ -20,7 +20,8 @@ namespace internal {
 class Registry {
  public:
   static Registry& Instance();
-  // ZV_NOERR and the new id, or ZV_EMAXFILES (file is then returned).
+  // ZV_NOERR and the new id, or ZV_EMAXFILES (file is then returned).  If
+  // the table cannot grow (std::bad_alloc), file and id are left untouched.
   int Add(std::unique_ptr<OpenFile>* file, int* id);
   OpenFile* Find(int id);
   std::unique_ptr<OpenFile> Take(int id);

@@ -2,14 +2,17 @@
 
 #include <zarvo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "engine/os_error.h"
+#include "format/crc32c.h"
 #include "format/header_codec.h"
 #include "format/little_endian.h"
 
@@ -29,7 +32,45 @@ struct SlotCandidate {
   int slot = 0;
   uint64_t length = 0;
   uint64_t generation = 0;
+  uint32_t check = 0;  // the stated CRC-32C of bytes [8, length)
 };
+
+// A header may hold holes where a copying tool or a compressing filesystem
+// made them of runs of zero bytes, but not many more bytes of holes than of
+// data: a length that sparse space makes up is damage, found before anything
+// that large is allocated or read.
+constexpr uint64_t kHeaderHoleAllowance = uint64_t{1} << 20;
+// A longer header is checked piece by piece before it is held whole, so that
+// where the filesystem cannot tell holes from data a made-up length costs
+// reading, never memory.
+constexpr size_t kHeaderPiece = size_t{1} << 20;
+
+// backed: the claimed header range is mostly data the file really holds.
+int CheckBacked(EnvFile* file, uint64_t at, uint64_t length, bool* backed) {
+  uint64_t data = 0;
+  int err = file->DataBytes(at, length, &data);
+  if (err != 0) return IoFailure(err, "cannot find the data in");
+  const uint64_t holes = length - std::min(data, length);
+  *backed = holes <= std::max(data, kHeaderHoleAllowance);
+  return ZV_NOERR;
+}
+
+// holds: the candidate's check value matches its bytes, read in pieces.
+int CheckSumInPieces(EnvFile* file, uint64_t at, const SlotCandidate& c, bool* holds) {
+  *holds = false;
+  std::vector<unsigned char> piece(kHeaderPiece);
+  uint32_t crc = 0;
+  for (uint64_t done = 8; done < c.length;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kHeaderPiece, c.length - done));
+    bool complete = false;
+    int status = ReadExactly(file, at + done, piece.data(), n, &complete);
+    if (status != ZV_NOERR || !complete) return status;
+    crc = Crc32cExtend(crc, piece.data(), n);
+    done += n;
+  }
+  *holds = crc == c.check;
+  return ZV_NOERR;
+}
 
 // Reads a slot's preamble; found is false when the slot holds no header.
 int ReadPreamble(EnvFile* file, uint64_t file_size, const Prologue& prologue, int slot,
@@ -47,6 +88,7 @@ int ReadPreamble(EnvFile* file, uint64_t file_size, const Prologue& prologue, in
   out->slot = slot;
   out->length = length;
   out->generation = GetLe(preamble + 16, 8);  // trusted once the check value holds
+  out->check = static_cast<uint32_t>(GetLe(preamble + 4, 4));
   *found = true;
   return ZV_NOERR;
 }
@@ -56,10 +98,15 @@ int ReadPreamble(EnvFile* file, uint64_t file_size, const Prologue& prologue, in
 int DecodeSlot(EnvFile* file, const Prologue& prologue, const SlotCandidate& c, CurrentHeader* out,
                bool* found) {
   *found = false;
+  const uint64_t at = SlotOffset(prologue, c.slot);
+  bool sound = false;
+  int status = CheckBacked(file, at, c.length, &sound);
+  if (status == ZV_NOERR && sound && c.length > kHeaderPiece)
+    status = CheckSumInPieces(file, at, c, &sound);
+  if (status != ZV_NOERR || !sound) return status;
   std::vector<unsigned char> bytes(static_cast<size_t>(c.length));
   bool complete = false;
-  int status =
-      ReadExactly(file, SlotOffset(prologue, c.slot), bytes.data(), bytes.size(), &complete);
+  status = ReadExactly(file, at, bytes.data(), bytes.size(), &complete);
   if (status != ZV_NOERR || !complete) return status;
   CurrentHeader h;
   if (DecodeHeader(bytes.data(), bytes.size(), prologue.format, &h.schema, &h.generation) !=

@@ -17,42 +17,12 @@
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
+#include "engine/relocate_records.h"
 #include "format/header_codec.h"
 #include "format/types.h"
 
 namespace zarvo {
 namespace internal {
-namespace {
-
-struct Records {
-  const Layout& before;
-  const Layout& after;
-  int old_vars;
-};
-
-// Rebuilds records [first, first + n) of the new layout from the old one:
-// old variables' slices copied, new ones filled (or zero).
-void BuildRecords(const Schema& schema, const Records& r, bool fill, const unsigned char* old_bytes,
-                  unsigned char* new_bytes, uint64_t n) {
-  std::fill(new_bytes, new_bytes + n * r.after.record_size, 0);
-  for (size_t v = 0; v < schema.vars.size(); ++v) {
-    const VarPlace& to = r.after.vars[v];
-    if (!to.is_record || to.size == 0) continue;
-    uint64_t to_at = to.begin - r.after.record_start;
-    if (static_cast<int>(v) < r.old_vars) {
-      uint64_t from_at = r.before.vars[v].begin - r.before.record_start;
-      for (uint64_t k = 0; k < n; ++k)
-        std::copy_n(old_bytes + k * r.before.record_size + from_at, to.size,
-                    new_bytes + k * r.after.record_size + to_at);
-    } else if (fill) {
-      for (uint64_t k = 0; k < n; ++k)
-        RepeatFill(schema.vars[v].type, 0, new_bytes + k * r.after.record_size + to_at,
-                   static_cast<size_t>(to.size));
-    }
-  }
-}
-
-}  // namespace
 
 int OpenFile::Relocate(const Layout& layout) {
   int status = io_->Flush();
@@ -107,24 +77,9 @@ int OpenFile::Relocate(const Layout& layout) {
   if ((status = FillNewFixedVariables(target.get(), layout, vars_at_redef_)) != ZV_NOERR)
     return abandon(status);
 
-  const uint64_t numrecs = schema_.numrecs;
-  if (numrecs > 0 && layout.record_size > 0) {
-    const uint64_t widest = std::max(layout_.record_size, layout.record_size);
-    const uint64_t batch = std::max<uint64_t>(1, scratch_size / std::max<uint64_t>(widest, 1));
-    std::vector<unsigned char> old_bytes(batch * layout_.record_size);
-    std::vector<unsigned char> new_bytes(batch * layout.record_size);
-    Records records{layout_, layout, vars_at_redef_};
-    for (uint64_t r = 0; r < numrecs; r += batch) {
-      uint64_t n = std::min(batch, numrecs - r);
-      status = io_->Read(layout_.record_start + r * layout_.record_size, old_bytes.data(),
-                         n * layout_.record_size);
-      if (status != ZV_NOERR) return abandon(status);
-      BuildRecords(schema_, records, fill_mode_ == ZV_FILL, old_bytes.data(), new_bytes.data(), n);
-      status = target->Write(layout.record_start + r * layout.record_size, new_bytes.data(),
-                             n * layout.record_size);
-      if (status != ZV_NOERR) return abandon(status);
-    }
-  }
+  const RecordMove records{schema_, layout_, layout, vars_at_redef_, fill_mode_ == ZV_FILL};
+  if ((status = MoveRecords(*io_, target.get(), records, scratch_size)) != ZV_NOERR)
+    return abandon(status);
 
   // The header goes into slot 0 of the new file; then it is made durable and
   // takes the original's place.

@@ -23,6 +23,11 @@ int EnvFile::ReadPieces(const ReadPiece* pieces, int count) {
 
 int EnvFile::SetPermissions(uint32_t) { return 0; }
 
+int EnvFile::DataBytes(uint64_t, uint64_t n, uint64_t* data) {
+  *data = n;
+  return 0;
+}
+
 Env* CurrentEnv() {
   Env* env = g_test_env.load(std::memory_order_acquire);
   return env ? env : PosixEnv();

@@ -79,6 +79,12 @@ class EnvFile {
   // Gives the file these permission bits (a rewritten file takes the
   // original's).  The default does nothing, for envs of tests.
   virtual int SetPermissions(uint32_t permissions);
+  // How many of the n bytes from offset are data the file really holds, as
+  // opposed to holes (and bytes past the end): what a length read from a
+  // sparse file is checked against before anything that large is allocated.
+  // A filesystem that cannot tell counts every byte as data, and so does
+  // the default, for envs of tests.
+  virtual int DataBytes(uint64_t offset, uint64_t n, uint64_t* data);
 };
 
 class Env {

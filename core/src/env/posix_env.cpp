@@ -1,4 +1,5 @@
 // The POSIX env: pread/pwrite, fdatasync, open-file-description locks.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,6 +16,12 @@ namespace {
 
 // Transfers are cut into pieces the kernel always accepts in one call.
 constexpr size_t kMaxChunk = size_t{1} << 30;
+
+// A filesystem without SEEK_DATA says so with one of these; every byte then
+// counts as data (the caller's *data already says so).
+int CannotTell(int err) {
+  return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS ? 0 : err;
+}
 
 class PosixFile final : public EnvFile {
  public:
@@ -113,6 +120,32 @@ class PosixFile final : public EnvFile {
 
   int SetPermissions(uint32_t permissions) override {
     return ::fchmod(fd_, static_cast<mode_t>(permissions)) == 0 ? 0 : errno;
+  }
+
+  // Walks the data extents with SEEK_DATA/SEEK_HOLE.  Only the returned
+  // positions are used, so readers sharing the descriptor's offset do not
+  // disturb one another.
+  int DataBytes(uint64_t offset, uint64_t n, uint64_t* data) override {
+    *data = n;
+    const uint64_t kMaxOffset = static_cast<uint64_t>(INT64_MAX);
+    if (offset > kMaxOffset || n > kMaxOffset - offset) return 0;
+    const uint64_t end = offset + n;
+    uint64_t counted = 0;
+    for (uint64_t at = offset; at < end;) {
+      off_t start = ::lseek(fd_, static_cast<off_t>(at), SEEK_DATA);
+      if (start < 0) {
+        if (errno == ENXIO) break;  // nothing but holes up to the end
+        return CannotTell(errno);
+      }
+      if (static_cast<uint64_t>(start) >= end) break;
+      off_t stop = ::lseek(fd_, start, SEEK_HOLE);
+      if (stop < 0) return CannotTell(errno);
+      const uint64_t last = std::min(static_cast<uint64_t>(stop), end);
+      counted += last - static_cast<uint64_t>(start);
+      at = last;
+    }
+    *data = counted;
+    return 0;
   }
 
  private:

@@ -28,10 +28,12 @@ const Tables& CrcTables() {
 
 }  // namespace
 
-uint32_t Crc32c(const void* data, size_t n) {
+uint32_t Crc32c(const void* data, size_t n) { return Crc32cExtend(0, data, n); }
+
+uint32_t Crc32cExtend(uint32_t crc, const void* data, size_t n) {
   const Tables& t = CrcTables();
   const auto* p = static_cast<const unsigned char*>(data);
-  uint32_t c = 0xFFFFFFFFu;
+  uint32_t c = crc ^ 0xFFFFFFFFu;
   while (n >= 8) {
     uint32_t lo =
         c ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);

@@ -14,6 +14,10 @@ namespace internal {
 // Crc32c("123456789") == 0xE3069283).
 uint32_t Crc32c(const void* data, size_t n);
 
+// The CRC-32C of a run of bytes extended by n more, from the run's own
+// CRC-32C (0 for the empty run): what checks a long range piece by piece.
+uint32_t Crc32cExtend(uint32_t crc, const void* data, size_t n);
+
 }  // namespace internal
 }  // namespace zarvo
 

@@ -21,6 +21,17 @@
  * A file is in define mode (after create or zvredef: definitions allowed) or
  * in data mode (after open or zvendef: reads and writes allowed).
  *
+ * A writer (a file created, or opened with ZV_WRITE) holds an exclusive lock
+ * on the file until zvclose or zvabort; a second writer, in this process or
+ * another, is refused with ZV_ELOCKED.  The lock and the right to write
+ * belong to the process that opened the file.  In a child forked from it
+ * (also a worker of a process pool started by fork), every writing or
+ * committing call on the inherited id (puts, definitions, attribute writes,
+ * renames, zvredef, zvendef, zvsync) fails with ZV_EFORKED and changes
+ * nothing; reads and inquiries work; the child's zvclose or zvabort frees
+ * only its own copy: no commit, no removal, and the lock stays with the
+ * parent, whose close releases it even while the child lives.
+ *
  * Thread safety: calls on different files may run on different threads at
  * once.  Reads and inquiries of one file may run concurrently while no thread
  * writes, redefines, syncs or closes it; any other use of one file is one
@@ -120,6 +131,8 @@ extern "C" {
 #define ZV_EEXIST (-28)       /* path exists and ZV_NOCLOBBER was given */
 #define ZV_ENOMEM (-29)       /* out of memory */
 #define ZV_EMAXFILES (-30)    /* no more file ids */
+#define ZV_EFORKED (-31)      /* write through an id inherited from the process that opened it */
+
 /* A file's lengths are checked against the data it really holds before
  * anything that large is allocated: a sparse file claiming a huge header is
  * ZV_ECORRUPT.  Memory that cannot be had is ZV_ENOMEM; no exception ever

@@ -63,6 +63,7 @@ ZV_EINVAL = -27
 ZV_EEXIST = -28
 ZV_ENOMEM = -29
 ZV_EMAXFILES = -30
+ZV_EFORKED = -31
 
 STATUS_NAMES = {value: name for name, value in globals().items()
                 if name.startswith("ZV_E") or name == "ZV_NOERR"}

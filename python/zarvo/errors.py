@@ -10,7 +10,8 @@ the status, so that ordinary Python handlers work too:
 
 * `zarvo.FileError(Error, OSError)`: the file or the system is at fault --
   not a zarvo file, damaged, newer version, locked by another writer, path
-  exists, read-only, operating-system failure, out of memory or file ids.
+  exists, read-only, written through a file a forked process inherited,
+  operating-system failure, out of memory or file ids.
 * `zarvo.ArgumentError(Error, ValueError)`: the call was wrong -- bad names,
   types, sizes, ids, corners and edges, values out of range, limits.
 
@@ -22,7 +23,7 @@ from . import constants as _c
 
 _FILE_STATUSES = frozenset((
     _c.ZV_EPERM, _c.ZV_ENOTZV, _c.ZV_ECORRUPT, _c.ZV_EVERSION, _c.ZV_ELOCKED,
-    _c.ZV_EIO, _c.ZV_EEXIST, _c.ZV_ENOMEM, _c.ZV_EMAXFILES,
+    _c.ZV_EIO, _c.ZV_EEXIST, _c.ZV_ENOMEM, _c.ZV_EMAXFILES, _c.ZV_EFORKED,
 ))
 
 

@@ -7,7 +7,11 @@
     large=True         (with "w" and "x") the large format, 64-bit offsets
 
 A writer holds the file's single-writer lock until it is closed: a second
-writer, in this process or another, gets a FileError with ZV_ELOCKED.
+writer, in this process or another, gets a FileError with ZV_ELOCKED.  The
+lock and the right to write stay with the process that opened the file: in a
+forked child (a multiprocessing worker started with "fork") a writer's File
+still reads, but every write, sync or definition raises a FileError with
+ZV_EFORKED, and closing it there leaves the parent's lock and file alone.
 
 Define and data mode are switched for the caller: a definition, an attribute
 write or removal, or a rename to a longer name enters define mode; a read, a

@@ -120,6 +120,8 @@ const char* zvstrerror(int status) {
       return "out of memory";
     case ZV_EMAXFILES:
       return "no more file ids";
+    case ZV_EFORKED:
+      return "the file was opened by another process (a fork's parent); reopen it in this one";
     default:
       return "unknown status";
   }

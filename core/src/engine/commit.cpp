@@ -53,10 +53,10 @@ int OpenFile::Commit(bool durable) {
 }
 
 int OpenFile::Redef() {
-  if (!writable_) return ZV_EPERM;
-  if (defining_) return ZV_EINDEFINE;
-  int status = Commit(false);
+  int status = CheckWritable();
   if (status != ZV_NOERR) return status;
+  if (defining_) return ZV_EINDEFINE;
+  if ((status = Commit(false)) != ZV_NOERR) return status;
   defining_ = true;
   header_changed_ = true;
   vars_at_redef_ = static_cast<int>(schema_.vars.size());
@@ -65,23 +65,28 @@ int OpenFile::Redef() {
 
 int OpenFile::Sync() {
   if (!writable_) return ReaderSync();
+  if (int status = CheckWritable()) return status;
   if (defining_) return ZV_EINDEFINE;
   return Commit(true);
 }
 
 int OpenFile::Close() {
   int status = ZV_NOERR;
-  if (writable_) {
+  if (writable_ && InOpeningProcess()) {
     status = defining_ ? Endef() : ZV_NOERR;
     if (status == ZV_NOERR) status = Commit(false);
     if (status != ZV_NOERR) io_->Discard();
+  } else {
+    // A reader buffers nothing; a forked child's copy of a writer's buffer
+    // is the parent's to write.
+    io_->Discard();
   }
   io_.reset();
   return status;
 }
 
 int OpenFile::Abort() {
-  if (!writable_ || !defining_) return Close();
+  if (!writable_ || !defining_ || !InOpeningProcess()) return Close();
   io_->Discard();
   io_.reset();
   if (fresh_) {

@@ -9,15 +9,18 @@
 namespace zarvo {
 namespace internal {
 
-int OpenFile::CheckWritable() const { return writable_ ? ZV_NOERR : ZV_EPERM; }
+int OpenFile::CheckWritable() const {
+  if (!writable_) return ZV_EPERM;
+  return InOpeningProcess() ? ZV_NOERR : ZV_EFORKED;
+}
 
 int OpenFile::CheckDefinable() const {
-  if (!writable_) return ZV_EPERM;
+  if (int status = CheckWritable()) return status;
   return defining_ ? ZV_NOERR : ZV_ENOTINDEFINE;
 }
 
 int OpenFile::CheckRename(size_t old_length, size_t new_length) const {
-  if (!writable_) return ZV_EPERM;
+  if (int status = CheckWritable()) return status;
   return defining_ || new_length <= old_length ? ZV_NOERR : ZV_ENOTINDEFINE;
 }
 

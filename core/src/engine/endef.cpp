@@ -21,6 +21,9 @@ uint64_t OpenFile::ChooseSlotSize(size_t header_bytes) const {
 }
 
 int OpenFile::Endef() {
+  if (writable_) {  // a reader is never in define mode: ZV_ENOTINDEFINE
+    if (int status = CheckWritable()) return status;
+  }
   if (!defining_) return ZV_ENOTINDEFINE;
   const size_t header_bytes = EncodeHeader(schema_, generation_ + 1).size();
   uint64_t slot_size = prologue_.slot_size;

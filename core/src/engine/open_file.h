@@ -7,6 +7,12 @@
 // Redef, Sync, Close, a rename in data mode) flush the data and then write
 // the header into the slot not holding the newest one.
 //
+// Processes: a file belongs to the process that opened or created it.  In a
+// forked child every writing or committing call refuses an inherited
+// writable file with ZV_EFORKED; reads and inquiries work; Close and Abort
+// drop the child's copy only (no commit, no removal, the lock stays with the
+// opener, whose EnvFile releases it).
+//
 // Thread safety: Get and the inquiries may run on several threads at once
 // while no thread calls anything else on the same file; all else is one
 // thread at a time.
@@ -20,6 +26,7 @@
 #include <string>
 
 #include "engine/file_io.h"
+#include "engine/process.h"
 #include "env/env.h"
 #include "format/layout.h"
 #include "format/prologue.h"
@@ -65,7 +72,8 @@ class OpenFile {
   int Sync();
   int SetFill(int mode, int* previous);
 
-  // Definitions.  CheckWritable (ZV_EPERM) and CheckDefinable (also
+  // Definitions.  CheckWritable (ZV_EPERM for a reader, ZV_EFORKED in a
+  // process forked from the opener) and CheckDefinable (also
   // ZV_ENOTINDEFINE) come first, before the arguments are looked at.
   int CheckWritable() const;
   int CheckDefinable() const;
@@ -94,6 +102,7 @@ class OpenFile {
 
  private:
   OpenFile() = default;
+  bool InOpeningProcess() const { return CurrentProcess() == opener_; }
   int CheckRename(size_t old_length, size_t new_length) const;
   int CommitRename(const std::function<void()>& undo);
   AttributeList* MutableAttributes(int varid);
@@ -109,6 +118,8 @@ class OpenFile {
   int WriteRuns(int varid, const class Hyperslab& slab, const void* values, ValueKind kind);
   uint64_t ChooseSlotSize(size_t header_bytes) const;
 
+  // Only Open and Create make an OpenFile: this is the process that opened it.
+  const pid_t opener_ = CurrentProcess();
   std::string path_;
   Env* env_ = nullptr;
   std::unique_ptr<FileIo> io_;

@@ -32,10 +32,10 @@ int CheckVariable(const Schema& schema, int varid, ValueKind kind) {
 
 int OpenFile::Put(int varid, const long* start, const long* count, const void* values,
                   ValueKind kind) {
-  if (!writable_) return ZV_EPERM;
-  if (defining_) return ZV_EINDEFINE;
-  int status = CheckVariable(schema_, varid, kind);
+  int status = CheckWritable();
   if (status != ZV_NOERR) return status;
+  if (defining_) return ZV_EINDEFINE;
+  if ((status = CheckVariable(schema_, varid, kind)) != ZV_NOERR) return status;
   Hyperslab slab;
   if ((status = slab.Check(schema_, layout_, varid, start, count, true)) != ZV_NOERR) return status;
   if (slab.values() == 0) return ZV_NOERR;

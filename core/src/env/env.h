@@ -17,7 +17,10 @@
 // - EnvFile::LockExclusive takes an exclusive advisory lock owned by the
 //   open file (not the process), released when the file is closed: 0, or
 //   EWOULDBLOCK when another open file holds it, or another errno (ENOLCK,
-//   ENOTSUP, EINVAL) when the filesystem cannot lock.
+//   ENOTSUP, EINVAL) when the filesystem cannot lock.  The process that took
+//   the lock releases it when it destroys the EnvFile, even while a forked
+//   child still holds a copy of the descriptor; the child's destruction of
+//   its copy leaves the lock alone.
 // - Opening, closing (destroying an EnvFile), sizing and identifying files
 //   count as operations too (Open, Size, Identity, Truncate); destruction
 //   cannot fail.

@@ -26,7 +26,14 @@ int CannotTell(int err) {
 class PosixFile final : public EnvFile {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    // The lock belongs to the open file description, which a forked child
+    // shares: our close alone would leave it held for as long as the child
+    // keeps its copy.  So the process that took it lets it go; a child's
+    // close leaves it to that process.
+    if (lock_holder_ != 0 && lock_holder_ == ::getpid()) SetLock(F_UNLCK);
+    ::close(fd_);
+  }
 
   int Read(uint64_t offset, void* data, size_t n, size_t* got) override {
     auto* out = static_cast<unsigned char*>(data);
@@ -98,13 +105,10 @@ class PosixFile final : public EnvFile {
   }
 
   int LockExclusive() override {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // the whole file, however long it grows
-    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return 0;
+    if (SetLock(F_WRLCK) == 0) {
+      lock_holder_ = ::getpid();
+      return 0;
+    }
     int err = errno;
     return err == EACCES || err == EAGAIN ? EWOULDBLOCK : err;
   }
@@ -149,7 +153,18 @@ class PosixFile final : public EnvFile {
   }
 
  private:
+  int SetLock(short type) {
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however long it grows
+    return ::fcntl(fd_, F_OFD_SETLK, &lock);
+  }
+
   int fd_;
+  pid_t lock_holder_ = 0;  // the process that took the lock, 0 while none is held
 };
 
 std::string DirectoryOf(const std::string& path) {

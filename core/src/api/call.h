@@ -18,14 +18,20 @@
 namespace zarvo {
 namespace internal {
 
-// Runs fn(OpenFile&) -> status on the file with that id; 0 or -1.
-template <typename Fn>
-int WithFile(const char* routine, int id, Fn fn) {
+// Runs fn(OpenFile&) -> status on the file with that id; 0 or -1.  A
+// failure's report ends with hint(OpenFile&, status) -> text or null.
+template <typename Fn, typename Hint>
+int WithFile(const char* routine, int id, Fn fn, Hint hint) {
   OpenFile* file = Registry::Instance().Find(id);
   if (file == nullptr) return Fail(routine, ZV_EBADID, nullptr);
   int status = fn(*file);
-  if (status != ZV_NOERR) return Fail(routine, status, file->path().c_str());
+  if (status != ZV_NOERR) return Fail(routine, status, file->path().c_str(), hint(*file, status));
   return 0;
+}
+
+template <typename Fn>
+int WithFile(const char* routine, int id, Fn fn) {
+  return WithFile(routine, id, fn, [](const OpenFile&, int) -> const char* { return nullptr; });
 }
 
 // A caller's name: ZV_EINVAL for null, ZV_EBADNAME when not acceptable.

@@ -136,7 +136,7 @@ def test_closed_file_is_a_bad_id(simple):
 
 
 def test_bad_modes_and_options(path, simple):
-    for mode in ("a", "rw", "", None):
+    for mode in ("rw", "a+", "", None):
         with pytest.raises(ValueError):
             zarvo.File(simple, mode)
     with pytest.raises(ValueError):

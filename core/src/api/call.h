@@ -19,14 +19,16 @@ namespace zarvo {
 namespace internal {
 
 // Runs fn(OpenFile&) -> status on the file with that id; 0 or -1.  A
-// failure's report ends with hint(OpenFile&, status) -> text or null.
+// failure's report ends with hint(OpenFile&, status) -> text or null, asked
+// only when there is a report to write.
 template <typename Fn, typename Hint>
 int WithFile(const char* routine, int id, Fn fn, Hint hint) {
   OpenFile* file = Registry::Instance().Find(id);
   if (file == nullptr) return Fail(routine, ZV_EBADID, nullptr);
   int status = fn(*file);
-  if (status != ZV_NOERR) return Fail(routine, status, file->path().c_str(), hint(*file, status));
-  return 0;
+  if (status == ZV_NOERR) return 0;
+  const char* text = (zvopts & ZV_VERBOSE) ? hint(*file, status) : nullptr;
+  return Fail(routine, status, file->path().c_str(), text);
 }
 
 template <typename Fn>

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, from Debian's archive, when it
 # is missing.  Needs root to install; without root it only reports.
+#
+# Usage: scripts/setup.sh          everything scripts/test.sh needs
+#        scripts/setup.sh --run    only what scripts/run.sh needs to build
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libclang-rt-14-dev python3 python3-numpy
-          python3-xarray python3-pytest)
+case "${1:-}" in
+  --run)
+    packages=(cmake ninja-build g++) ;;
+  "")
+    packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev
+              libbenchmark-dev libclang-rt-14-dev python3 python3-numpy
+              python3-xarray python3-pytest) ;;
+  *) echo "usage: scripts/setup.sh [--run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -136,7 +136,7 @@ def test_closed_file_is_a_bad_id(simple):
 
 
 def test_bad_modes_and_options(path, simple):
-    for mode in ("a", "rw", "", None):
+    for mode in ("rw", "a+", "", None):
         with pytest.raises(ValueError):
             zarvo.File(simple, mode)
     with pytest.raises(ValueError):
@@ -160,3 +160,24 @@ def test_a_library_that_cannot_be_loaded_is_a_clear_import_error(tmp_path):
         assert child.returncode != 0
         assert "ImportError" in child.stderr and "ZARVO_LIBRARY" in child.stderr
         assert value in child.stderr
+
+
+def test_too_big_for_the_compact_format_says_how_to_get_the_large_one(tmp_path):
+    def one_big_variable(f):
+        f.define_dimension("n", 2 ** 30)
+        f.define_variable("v", "f8", ("n",))          # 8 GiB
+
+    def two_that_do_not_fit_together(f):
+        f.define_dimension("n", 3 * 2 ** 27)
+        f.define_variable("a", "f8", ("n",))          # 3 GiB each
+        f.define_variable("b", "f8", ("n",))
+        f.sync()                                      # ends define mode
+
+    for define, routine in ((one_big_variable, "zvvardef"),
+                            (two_that_do_not_fit_together, "zvendef")):
+        f = zarvo.File(str(tmp_path / ("%s.zv" % routine)), "w")
+        error = _expect(c.ZV_ETOOBIG, zarvo.ArgumentError, lambda: define(f))
+        f.abort()
+        assert error.routine == routine
+        assert 'zarvo.File(path, "w", large=True)' in error.hint
+        assert "large format" in str(error) and error.hint in str(error)

@@ -17,9 +17,20 @@ the status, so that ordinary Python handlers work too:
 
 Lookups in the mappings (`f.variables[name]`, `v.attrs[name]`, ...) raise
 KeyError for a name that does not exist, as every Python mapping does.
+
+A variable or file too large for its format (ZV_ETOOBIG from a definition or
+its end) also says, in `hint`, how to create a file in the large format.
 """
 
 from . import constants as _c
+
+# The compact format, the default, keeps every size and offset below 4 GiB:
+# the first large variable meets it, and the remedy is a choice made at
+# creation that nothing else in the refusal names.
+_TOO_BIG_ROUTINES = frozenset(("zvvardef", "zvendef"))
+_TOO_BIG_HINT = ("a file in the compact format (the default) keeps every variable and offset "
+                 "below 4 GiB; the large format (64-bit offsets) takes more: create the "
+                 "file with zarvo.File(path, \"w\", large=True)")
 
 _FILE_STATUSES = frozenset((
     _c.ZV_EPERM, _c.ZV_ENOTZV, _c.ZV_ECORRUPT, _c.ZV_EVERSION, _c.ZV_ELOCKED,
@@ -37,6 +48,9 @@ class Error(Exception):
         self.routine = routine
         self.path = path
         self.detail = detail
+        self.hint = None
+        if status == _c.ZV_ETOOBIG and routine in _TOO_BIG_ROUTINES:
+            self.hint = _TOO_BIG_HINT
         super().__init__(self._text())
 
     def _text(self):
@@ -47,7 +61,10 @@ class Error(Exception):
             text = "%s: %r" % (text, self.path)
         if self.routine:
             text = "%s: %s" % (self.routine, text)
-        return "%s [%s]" % (text, self.status_name)
+        text = "%s [%s]" % (text, self.status_name)
+        if self.hint:
+            text = "%s; %s" % (text, self.hint)
+        return text
 
     def __str__(self):
         return self._text()

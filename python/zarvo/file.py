@@ -4,7 +4,9 @@
     File(path, "r+")   read and write an existing file
     File(path, "w")    create a file, replacing one that exists
     File(path, "x")    create a file, refusing a path that exists
-    large=True         (with "w" and "x") the large format, 64-bit offsets
+    File(path, "a")    read and write a file, creating it when it is missing
+    large=True         (with "w", "x", and "a" when it creates) the large
+                       format, 64-bit offsets
 
 A writer holds the file's single-writer lock until it is closed: a second
 writer, in this process or another, gets a FileError with ZV_ELOCKED.  The
@@ -25,6 +27,7 @@ moment may see each other's status.
 """
 
 import ctypes
+import errno
 import os
 
 from . import _core
@@ -57,29 +60,56 @@ class File:
             _core.fail(_c.ZV_EINVAL, "zv__open", self.path, "buffer_size out of range")
         hint = ctypes.c_uint(size)
         fid = ctypes.c_int(-1)
-        ctypes.set_errno(0)
+
+        def open_existing(flags):
+            ctypes.set_errno(0)
+            return "zv__open", _core.lib.zv__open(encoded, flags, ctypes.byref(hint),
+                                                  ctypes.byref(fid))
+
+        def create(flags):
+            space = _core.as_long(header_space, "header_space", "zv__create", self.path,
+                                  _c.ZV_EINVAL)
+            if space < 0:
+                _core.fail(_c.ZV_EINVAL, "zv__create", self.path,
+                           "header_space must not be negative")
+            flags |= _c.ZV_LARGE if large else 0
+            ctypes.set_errno(0)
+            return "zv__create", _core.lib.zv__create(encoded, flags, space, ctypes.byref(hint),
+                                                      ctypes.byref(fid))
+
         if mode in _OPEN_FLAGS:
             if large:
                 raise ValueError("large=True chooses the format of a new file; "
                                  "an existing file keeps its own")
-            routine = "zv__open"
-            status = _core.lib.zv__open(encoded, _OPEN_FLAGS[mode], ctypes.byref(hint),
-                                        ctypes.byref(fid))
+            created = False
+            routine, status = open_existing(_OPEN_FLAGS[mode])
         elif mode in _CREATE_FLAGS:
-            routine = "zv__create"
-            space = _core.as_long(header_space, "header_space", routine, self.path,
-                                  _c.ZV_EINVAL)
-            if space < 0:
-                _core.fail(_c.ZV_EINVAL, routine, self.path, "header_space must not be negative")
-            flags = _CREATE_FLAGS[mode] | (_c.ZV_LARGE if large else 0)
-            status = _core.lib.zv__create(encoded, flags, space, ctypes.byref(hint),
-                                          ctypes.byref(fid))
+            created = True
+            routine, status = create(_CREATE_FLAGS[mode])
+        elif mode == "a":
+            # Create without clobbering, else open: never a window in which
+            # another process's new file is replaced.  A file removed between
+            # the two calls sends the loop round again, a few times at most.
+            for _ in range(3):
+                created = True
+                routine, status = create(_c.ZV_NOCLOBBER)
+                if status != _c.ZV_EEXIST:
+                    break
+                created = False
+                routine, status = open_existing(_c.ZV_WRITE)
+                if not (status == _c.ZV_EIO and ctypes.get_errno() == errno.ENOENT):
+                    break
         else:
-            raise ValueError("mode must be 'r', 'r+', 'w' or 'x', not %r" % (mode,))
+            raise ValueError("mode must be 'r', 'r+', 'w', 'x' or 'a', not %r" % (mode,))
         if status != 0:
             _core.fail(status, routine, self.path)
         self._id = fid.value
-        self._defining = mode in _CREATE_FLAGS
+        self._defining = created
+        if large and not created and self.format != "large":
+            found = self.format
+            self.close()
+            raise ValueError("large=True: %r exists in the %s format, which an existing file "
+                             "keeps" % (self.path, found))
         self._fill = True
         self.buffer_size = hint.value
         if not fill:

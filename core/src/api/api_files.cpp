@@ -2,6 +2,7 @@
 #include <zarvo.h>
 
 #include "api/call.h"
+#include "api/too_big_hint.h"
 
 using namespace zarvo::internal;
 
@@ -103,7 +104,11 @@ int zvredef(int id) {
 }
 
 int zvendef(int id) {
-  return WithFile("zvendef", id, [](OpenFile& f) { return f.Endef(); });
+  return WithFile(
+      "zvendef", id, [](OpenFile& f) { return f.Endef(); },
+      [](const OpenFile& f, int status) {
+        return status == ZV_ETOOBIG ? TooBigHint(f.schema(), nullptr) : nullptr;
+      });
 }
 
 int zvsync(int id) {

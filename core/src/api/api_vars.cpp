@@ -2,6 +2,7 @@
 #include <zarvo.h>
 
 #include "api/call.h"
+#include "api/too_big_hint.h"
 
 using namespace zarvo::internal;
 
@@ -9,12 +10,24 @@ extern "C" {
 
 int zvvardef(int id, const char* name, int type, int ndims, const int* dimids) {
   int varid = -1;
-  int r = WithFile("zvvardef", id, [&](OpenFile& f) {
-    std::string n;
-    int status = f.CheckDefinable();
-    if (status == ZV_NOERR) status = TakeName(name, &n);
-    return status != ZV_NOERR ? status : f.DefineVar(n, type, ndims, dimids, &varid);
-  });
+  auto hint = [&](const OpenFile& f, int status) -> const char* {
+    if (status != ZV_ETOOBIG) return nullptr;
+    // The engine refuses a size only after it has checked the type and
+    // every dimension id.
+    Variable refused;
+    refused.type = type;
+    refused.dims.assign(dimids, dimids + ndims);
+    return TooBigHint(f.schema(), &refused);
+  };
+  int r = WithFile(
+      "zvvardef", id,
+      [&](OpenFile& f) {
+        std::string n;
+        int status = f.CheckDefinable();
+        if (status == ZV_NOERR) status = TakeName(name, &n);
+        return status != ZV_NOERR ? status : f.DefineVar(n, type, ndims, dimids, &varid);
+      },
+      hint);
   return r == -1 ? -1 : varid;
 }
 

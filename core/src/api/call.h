@@ -41,16 +41,29 @@ int StatusOf(Fn&& fn) noexcept {
   }
 }
 
-// Runs fn(OpenFile&) -> status on the file with that id; 0 or -1.
-template <typename Fn>
-int WithFile(const char* routine, int id, Fn fn) noexcept {
+// Runs fn(OpenFile&) -> status on the file with that id; 0 or -1.  A
+// failure's report ends with hint(OpenFile&, status) -> text or null, asked
+// only when there is a report to write.
+template <typename Fn, typename Hint>
+int WithFile(const char* routine, int id, Fn fn, Hint hint) noexcept {
   OpenFile* file = nullptr;
   int status = StatusOf([&] {
     file = Registry::Instance().Find(id);
     return file == nullptr ? ZV_EBADID : fn(*file);
   });
-  if (status != ZV_NOERR) return Fail(routine, status, file ? file->path().c_str() : nullptr);
-  return 0;
+  if (status == ZV_NOERR) return 0;
+  const char* text = nullptr;
+  if (file != nullptr && (zvopts & ZV_VERBOSE))
+    StatusOf([&] {
+      text = hint(*file, status);
+      return ZV_NOERR;
+    });
+  return Fail(routine, status, file ? file->path().c_str() : nullptr, text);
+}
+
+template <typename Fn>
+int WithFile(const char* routine, int id, Fn fn) noexcept {
+  return WithFile(routine, id, fn, [](const OpenFile&, int) -> const char* { return nullptr; });
 }
 
 // A caller's name: ZV_EINVAL for null, ZV_EBADNAME when not acceptable.

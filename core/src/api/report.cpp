@@ -28,7 +28,7 @@ void ExitIfFatal() {
 
 }  // namespace
 
-int Fail(const char* routine, int status, const char* path) {
+int Fail(const char* routine, int status, const char* path, const char* hint) {
   zverr = status;
   if (zvopts & ZV_VERBOSE) {
     char message[1024];
@@ -39,7 +39,10 @@ int Fail(const char* routine, int status, const char* path) {
       n += std::snprintf(message + n, sizeof message - static_cast<size_t>(n), ": %s: %s",
                          os.action ? os.action : "failed", std::strerror(os.err));
     if (path && n >= 0 && static_cast<size_t>(n) < sizeof message)
-      std::snprintf(message + n, sizeof message - static_cast<size_t>(n), ", file \"%s\"", path);
+      n += std::snprintf(message + n, sizeof message - static_cast<size_t>(n), ", file \"%s\"",
+                         path);
+    if (hint && n >= 0 && static_cast<size_t>(n) < sizeof message)
+      std::snprintf(message + n, sizeof message - static_cast<size_t>(n), "; %s", hint);
     Emit(routine, message);
   }
   ExitIfFatal();

@@ -11,8 +11,10 @@
 namespace zarvo {
 namespace internal {
 
-// Records and reports a failure; path may be null.  Returns -1.
-int Fail(const char* routine, int status, const char* path);
+// Records and reports a failure; path may be null, and so may hint, a
+// sentence on what the caller can do instead that ends the report's line.
+// Returns -1.
+int Fail(const char* routine, int status, const char* path, const char* hint = nullptr);
 
 // Records a negative answer to a question that may be asked (no such name):
 // never reported, never fatal.  Returns -1.

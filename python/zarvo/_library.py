@@ -11,7 +11,8 @@ looked for, in this order:
 4. the prefix's library folder, when the package is installed as
    PREFIX/LIBDIR/python3/dist-packages/zarvo beside PREFIX/LIBDIR/libzarvo.so;
 5. the dynamic linker's own search (LD_LIBRARY_PATH, ld.so.cache);
-6. the build folder of a source checkout (python/../build/core), so that the
+6. the build folders of a source checkout (python/../build/core, then
+   python/../build-run/core), so that the
    package runs from the repository without installing.
 
 Calls through ctypes.CDLL release the interpreter lock while the core works.
@@ -83,8 +84,10 @@ def _candidates():
         yield os.path.join(prefix_libdir, name)
     for name in _NAMES:
         yield name  # the dynamic linker's search
-    checkout_build = os.path.normpath(os.path.join(here, "..", "..", "build", "core"))
-    yield os.path.join(checkout_build, "libzarvo.so")
+    # The test build first, then the one scripts/run.sh makes.
+    for build in ("build", "build-run"):
+        checkout_build = os.path.normpath(os.path.join(here, "..", "..", build, "core"))
+        yield os.path.join(checkout_build, "libzarvo.so")
 
 
 def _load():

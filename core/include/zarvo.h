@@ -138,60 +138,237 @@ extern "C" {
  * ZV_ECORRUPT.  Memory that cannot be had is ZV_ENOMEM; no exception ever
  * leaves a call of this interface. */
 
-/* The process-wide option and last-error words. */
+/* The process-wide option and last-error words.  zvopts starts at 0 and is
+ * read by every failing call; zverr holds the status of the last failure (a
+ * call that succeeds leaves it as it was). */
 extern int zvopts;
 extern int zverr;
 
-/* One line of English for a status; a generic text for unknown values. */
+/* zvstrerror: one line of English for a status, "unknown status" for a value
+ * that is none.  Never null; the text is static, owned by the library, never
+ * to be freed or changed, and stays valid for the life of the process.  Needs
+ * no file; safe on any thread. */
 const char* zvstrerror(int status);
 
-/* Files. */
+/* Files.
+ *
+ * Every call below that takes a file id fails with ZV_EBADID for an id that
+ * is not open (never opened, closed, aborted).  Any call that reads or
+ * writes the disk may also fail with ZV_EIO, whose verbose message names the
+ * operating system's cause. */
+
+/* zv__open: opens an existing file, in data mode, and stores its id in *id.
+ * mode: ZV_NOWRITE (read-only) or ZV_WRITE (read-write; takes the writer's
+ * lock for as long as the file is open); ZV_LARGE is accepted and ignored,
+ * the format being the file's.  hint: null, or in: the I/O buffer size wanted
+ * (0: 1 MiB; clamped to 4 KiB .. 64 MiB), out: the size chosen.
+ * Returns ZV_NOERR or the status (also stored in zverr): ZV_EINVAL (null
+ * path or id, another flag), ZV_EIO (the path cannot be opened or read, a
+ * missing file included), ZV_ELOCKED (ZV_WRITE while another writer holds
+ * the file), ZV_ENOTZV, ZV_EVERSION, ZV_ECORRUPT (no header slot holds a
+ * sound header), ZV_EMAXFILES.  *id is written only on success. */
 int zv__open(const char* path, int mode, unsigned int* hint, int* id);
+
+/* zv__create: creates a file, in define mode, read-write and locked, and
+ * stores its id in *id.  mode: ZV_CLOBBER (0: over an existing file, which is
+ * cut) or ZV_NOCLOBBER, combined with ZV_LARGE for the large format.
+ * initial_size: bytes to reserve for each header slot (0: 16 KiB; rounded up
+ * to 4 KiB), so that a growing schema is redefined without moving the data.
+ * hint: as for zv__open.  The new file opens as an empty file at once.
+ * Returns ZV_NOERR or the status (also in zverr): ZV_EINVAL (null path or
+ * id, another flag), ZV_EEXIST (ZV_NOCLOBBER and the path exists),
+ * ZV_ELOCKED (a writer holds the file at the path, which is left alone),
+ * ZV_ETOOBIG (initial_size too large for the slots or the format), ZV_EIO,
+ * ZV_EMAXFILES.  *id is written only on success; a refused create leaves an
+ * older file at the path as it was. */
 int zv__create(const char* path, int mode, size_t initial_size, unsigned int* hint, int* id);
+
+/* zv_inq_format: stores ZV_FORMAT_COMPACT or ZV_FORMAT_LARGE in *format.
+ * Any mode.  -1 with ZV_EBADID, ZV_EINVAL (null format). */
 int zv_inq_format(int id, int* format);
+
+/* zvredef: leaves data mode for define mode.  A commit point: the data
+ * written so far, then the header, are written (without fdatasync).  Needs a
+ * writable file in data mode.  -1 with ZV_EBADID, ZV_EPERM (read-only),
+ * ZV_EINDEFINE (already in define mode), ZV_EIO. */
 int zvredef(int id);
+
+/* zvendef: commits the definitions made since create or zvredef and enters
+ * data mode: the new fixed variables are given storage (filled where fill
+ * mode is on), then the header is written.  In place when no existing data
+ * moves and the header fits its slot; otherwise the file is rewritten beside
+ * the original and renamed over it (the original stays whole until then).
+ * Needs define mode.  -1 with ZV_EBADID, ZV_ENOTINDEFINE (data mode, and
+ * every read-only file), ZV_ETOOBIG (the header outgrows the largest slot, or
+ * a variable or record passes the format's offsets), ZV_EIO.  A failed
+ * zvendef leaves the file in define mode with its definitions: it may be
+ * tried again, or the file aborted. */
 int zvendef(int id);
+
+/* zvsync.  On a writable file in data mode: returns only when everything
+ * written so far is durable (the data, then the header, each with
+ * fdatasync).  -1 with ZV_EBADID, ZV_EINDEFINE (define mode), ZV_EIO.
+ * On a read-only file: takes up the newest header a writer has committed
+ * (new records and definitions), following the path to the new file when a
+ * writer has rewritten it.  -1 with ZV_EBADID, ZV_EIO, ZV_ENOTZV,
+ * ZV_EVERSION, ZV_ECORRUPT (no sound header, or one that lost dimensions or
+ * variables this reader knows); the reader then keeps what it had. */
 int zvsync(int id);
+
+/* zvabort: closes the file, discarding what was not committed.  In define
+ * mode of a writer, the definitions since the last zvredef are dropped (the
+ * file stays as that zvredef left it), and a file created and never ended is
+ * removed.  Anywhere else it is zvclose.  The id is gone whatever the
+ * outcome.  -1 with ZV_EBADID, ZV_EIO (the file could not be removed), or
+ * zvclose's statuses. */
 int zvabort(int id);
+
+/* zvclose: ends define mode as zvendef would, commits (the data, then the
+ * header; made durable only by a zvsync before it) and closes.  The id is gone
+ * whatever the outcome; after a failure the file holds its last commit point.
+ * -1 with ZV_EBADID, zvendef's statuses in define mode, ZV_EIO. */
 int zvclose(int id);
+
+/* zvsetfill: sets the fill mode of this open file (ZV_FILL after every open
+ * and create; not stored in the file) and returns the previous one.  Either
+ * mode, also read-only (no effect there).  The mode in force at zvendef
+ * decides for the new fixed variables, the mode in force at a write that
+ * adds records for those records.  -1 with ZV_EBADID, ZV_EINVAL (neither
+ * ZV_FILL nor ZV_NOFILL). */
 int zvsetfill(int id, int fillmode); /* returns the previous mode */
+
+/* zvinquire: the numbers of dimensions, variables and global attributes, and
+ * the record dimension's id (-1: none).  Any pointer may be null.  Any mode.
+ * -1 with ZV_EBADID. */
 int zvinquire(int id, int* ndims, int* nvars, int* ngatts, int* recdim);
 
-/* Reporting: stores the status in zverr and reports it under zvopts. */
+/* zv_advise: what a failing call does, for callers' own failures: stores
+ * status in zverr and, under zvopts, prints "zarvo: ROUTINE: TEXT: MESSAGE"
+ * (MESSAGE from the printf-style format and arguments; format may be null)
+ * and exits under ZV_FATAL. */
 void zv_advise(const char* routine, int status, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
 
-/* Dimensions. */
+/* Dimensions.  Ids count from 0 in order of definition and never change. */
+
+/* zvdimdef: defines a dimension; size ZV_UNLIMITED (0) makes it the record
+ * dimension.  Returns its id.  Needs a writable file in define mode.  -1 with,
+ * in this order: ZV_EBADID, ZV_EPERM, ZV_ENOTINDEFINE, ZV_EINVAL (null name),
+ * ZV_EBADNAME, ZV_ENAMEINUSE, ZV_EBADSIZE (negative, or not below 2^32 in
+ * the compact format, 2^62 in the large), ZV_EUNLIMIT (a second record
+ * dimension), ZV_EMAXDIMS. */
 int zvdimdef(int id, const char* name, long size);
+
+/* zvdimid, zvvarid: the id of the dimension or variable of that name.  Any
+ * mode.  -1 with ZV_EBADID, ZV_EINVAL (null name), or ZV_ENONAME: that answer
+ * sets zverr but is never reported nor fatal (asking is not an error). */
 int zvdimid(int id, const char* name);
+
+/* zvdiminq: a dimension's name (into ZV_MAX_NAME + 1 bytes) and size (for the
+ * record dimension, the current number of records).  Either pointer may be
+ * null.  Any mode.  -1 with ZV_EBADID, ZV_EBADDIM. */
 int zvdiminq(int id, int dimid, char* name, long* size);
+
+/* zvdimrename, zvvarrename: gives a dimension or variable a new name.  Needs
+ * a writable file; in data mode only a name no longer (in bytes) than the old
+ * one, and the rename is then a commit point (undone if its commit fails).
+ * Renaming to the current name succeeds.  -1 with, in this order: ZV_EBADID,
+ * ZV_EPERM, ZV_EINVAL (null name), ZV_EBADNAME, ZV_EBADDIM or ZV_ENOTVAR,
+ * ZV_ENAMEINUSE, ZV_ENOTINDEFINE (a longer name in data mode), ZV_EIO. */
 int zvdimrename(int id, int dimid, const char* name);
 
-/* Variables. */
+/* Variables.  Ids count from 0 in order of definition and never change. */
+
+/* zvvardef: defines a variable of a type over ndims dimensions (dimids: ndims
+ * dimension ids, outermost first; may be null when ndims is 0; the record
+ * dimension only first; one dimension may come more than once).  Returns its
+ * id.  Needs a writable file in define mode.  -1 with, in this order:
+ * ZV_EBADID, ZV_EPERM, ZV_ENOTINDEFINE, ZV_EINVAL (null name), ZV_EBADNAME,
+ * ZV_EBADTYPE, ZV_EINVAL (ndims negative), ZV_EMAXVARDIMS, ZV_EINVAL (null
+ * dimids), ZV_EBADDIM, ZV_EUNLIMPOS, ZV_ENAMEINUSE, ZV_EMAXVARS, ZV_ETOOBIG
+ * (larger than the format can hold). */
 int zvvardef(int id, const char* name, int type, int ndims, const int* dimids);
 int zvvarid(int id, const char* name);
+
+/* zvvarinq: a variable's name (into ZV_MAX_NAME + 1 bytes), type, number of
+ * dimensions, their ids (into one int per dimension: ask ndims first, or give
+ * ZV_MAX_VAR_DIMS) and number of attributes.  Any pointer may be null.  Any
+ * mode.  -1 with ZV_EBADID, ZV_ENOTVAR (also for -1). */
 int zvvarinq(int id, int varid, char* name, int* type, int* ndims, int* dimids, int* natts);
 int zvvarrename(int id, int varid, const char* name);
+
+/* zvvarput, zvvarget: a hyperslab of a variable, from or into values.  start
+ * and count hold one entry per dimension of the variable (either may be null
+ * for a variable without dimensions); values holds the product of count
+ * values of the variable's type (zvtypelen bytes each) in row-major order
+ * (last dimension fastest) and host byte order.  A count of 0 anywhere
+ * transfers nothing and succeeds once start is in range.  In the record
+ * dimension a get reaches the current number of records; a put may go past
+ * it, which adds records to every record variable (filled first where fill
+ * mode is on).  Data mode; a put needs a writable file.  Gets of one file may
+ * run on several threads while nothing else runs on it.  -1 with, in this
+ * order: ZV_EBADID, ZV_EPERM (put on a read-only file), ZV_EINDEFINE,
+ * ZV_ENOTVAR, ZV_EINVAL (null start or count), ZV_EEDGE (start or start +
+ * count outside a dimension, negative, or a product that overflows),
+ * ZV_EINVAL (null values), ZV_EIO.  A refused put writes nothing. */
 int zvvarput(int id, int varid, const long* start, const long* count, const void* values);
 int zvvarget(int id, int varid, const long* start, const long* count, void* values);
 /* Int (ZV_INT) variables from and to arrays of C long: the put refuses the
- * whole transfer with ZV_ERANGE if one value does not fit 32 bits. */
+ * whole transfer with ZV_ERANGE if one value does not fit 32 bits.  values
+ * holds the product of count longs.  As zvvarput and zvvarget, and -1 with
+ * ZV_EBADTYPE (after ZV_ENOTVAR) for a variable of another type. */
 int zvvarputlong(int id, int varid, const long* start, const long* count, const long* values);
 int zvvargetlong(int id, int varid, const long* start, const long* count, long* values);
 
-/* Attributes (varid -1: the global attributes). */
+/* Attributes (varid -1: the global attributes).  Each variable's attributes,
+ * and the global ones, keep the order in which they were first written;
+ * names are their own namespace per variable. */
+
+/* zvattput: writes an attribute of count values (count x zvtypelen(type)
+ * bytes, copied; values may be null when count is 0; ZV_CHAR text is stored
+ * as given, without a terminator unless it is counted).  An attribute of that
+ * name is replaced in its place.  zvattputlong writes a ZV_INT attribute
+ * from count longs, refusing all of them with ZV_ERANGE if one does not fit
+ * 32 bits.  Needs a writable file in define mode.  -1 with, in this order:
+ * ZV_EBADID, ZV_EPERM, ZV_ENOTINDEFINE, ZV_EINVAL (null name), ZV_EBADNAME,
+ * ZV_ENOTVAR, ZV_EBADTYPE, ZV_EINVAL (count negative, or null values),
+ * ZV_ETOOBIG (values over 1 GiB), ZV_ERANGE, ZV_EMAXATTS. */
 int zvattput(int id, int varid, const char* name, int type, int count, const void* values);
 int zvattputlong(int id, int varid, const char* name, int count, const long* values);
+
+/* zvattinq: an attribute's type and number of values; either pointer may be
+ * null.  Any mode.  -1 with ZV_EBADID, ZV_ENOTVAR, ZV_EINVAL (null name), or
+ * ZV_ENOTATT: that answer sets zverr but is never reported nor fatal. */
 int zvattinq(int id, int varid, const char* name, int* type, int* count);
+
+/* zvattget: copies an attribute's values into values, which must hold
+ * count x zvtypelen(type) bytes (see zvattinq; no terminator is added to
+ * text).  Any mode.  -1 with ZV_EBADID, ZV_ENOTVAR, ZV_EINVAL (null name),
+ * ZV_ENOTATT, ZV_EINVAL (null values for an attribute with values). */
 int zvattget(int id, int varid, const char* name, void* values);
+
+/* zvattname: the name of attribute number attnum (0 .. natts - 1, in order of
+ * first writing) into ZV_MAX_NAME + 1 bytes.  Any mode.  -1 with ZV_EBADID,
+ * ZV_ENOTVAR, ZV_ENOTATT (attnum out of range), ZV_EINVAL (null name). */
 int zvattname(int id, int varid, int attnum, char* name);
+
+/* zvattrename: gives an attribute a new name, in its place.  As zvvarrename:
+ * a writable file; in data mode only a name no longer than the old one, as a
+ * commit point.  -1 with, in this order: ZV_EBADID, ZV_EPERM, ZV_EINVAL (null
+ * name or newname), ZV_EBADNAME (newname), ZV_ENOTVAR, ZV_ENOTATT,
+ * ZV_ENAMEINUSE, ZV_ENOTINDEFINE, ZV_EIO. */
 int zvattrename(int id, int varid, const char* name, const char* newname);
+
+/* zvattdel: deletes an attribute; the ones after it move down by one number.
+ * Needs a writable file in define mode.  -1 with, in this order: ZV_EBADID,
+ * ZV_EPERM, ZV_ENOTINDEFINE, ZV_EINVAL (null name), ZV_ENOTVAR, ZV_ENOTATT. */
 int zvattdel(int id, int varid, const char* name);
 
-/* Bytes per element of a type code; -1 for a bad code. */
+/* zvtypelen: bytes per element of a type code (1, 1, 2, 4, 4, 8); -1 for
+ * another code, with ZV_EBADTYPE in zverr, unreported.  Needs no file. */
 int zvtypelen(int type);
 
 #if defined(__GNUC__)

@@ -32,6 +32,16 @@ inline std::vector<Refusal> ModeRefusals() {
        [](Context& c) { return zvattdel(c.id, -1, "title"); }},
       {"shortening rename on a read-only file", Start::kReadOnly, ZV_EPERM,
        [](Context& c) { return zvvarrename(c.id, kFixVar, "f"); }},
+      // The mode is checked before the arguments: the file's state, not
+      // the name, is what the caller must hear about first.
+      {"dimdef with a bad name on a read-only file", Start::kReadOnly, ZV_EPERM,
+       [](Context& c) { return zvdimdef(c.id, "", 2); }},
+      {"attrename with a bad new name on a read-only file", Start::kReadOnly, ZV_EPERM,
+       [](Context& c) { return zvattrename(c.id, -1, "title", ""); }},
+      {"vardef with a bad name in data mode", Start::kData, ZV_ENOTINDEFINE,
+       [](Context& c) { return zvvardef(c.id, "a\nb", ZV_INT, 0, nullptr); }},
+      {"attdel with a null name in data mode", Start::kData, ZV_ENOTINDEFINE,
+       [](Context& c) { return zvattdel(c.id, -1, nullptr); }},
       {"dimdef in data mode", Start::kData, ZV_ENOTINDEFINE,
        [](Context& c) { return zvdimdef(c.id, "z", 2); }},
       {"vardef in data mode", Start::kData, ZV_ENOTINDEFINE,

@@ -12,12 +12,8 @@ namespace {
 
 int PutAttribute(const char* routine, int id, int varid, const char* name, int type, int count,
                  const void* values, ValueKind kind) {
-  return WithFile(routine, id, [&](OpenFile& f) {
-    std::string n;
-    int status = f.CheckDefinable();
-    if (status == ZV_NOERR) status = TakeName(name, &n);
-    return status != ZV_NOERR ? status : f.PutAtt(varid, n, type, count, values, kind);
-  });
+  return WithFile(routine, id,
+                  [&](OpenFile& f) { return f.PutAtt(varid, name, type, count, values, kind); });
 }
 
 }  // namespace
@@ -80,22 +76,12 @@ int zvattname(int id, int varid, int attnum, char* name) {
 }
 
 int zvattrename(int id, int varid, const char* name, const char* newname) {
-  return WithFile("zvattrename", id, [&](OpenFile& f) {
-    std::string from, to;
-    int status = f.CheckWritable();
-    if (status == ZV_NOERR) status = TakeQuery(name, &from);
-    if (status == ZV_NOERR) status = TakeName(newname, &to);
-    return status != ZV_NOERR ? status : f.RenameAtt(varid, from, to);
-  });
+  return WithFile("zvattrename", id,
+                  [&](OpenFile& f) { return f.RenameAtt(varid, name, newname); });
 }
 
 int zvattdel(int id, int varid, const char* name) {
-  return WithFile("zvattdel", id, [&](OpenFile& f) {
-    std::string n;
-    int status = f.CheckDefinable();
-    if (status == ZV_NOERR) status = TakeQuery(name, &n);
-    return status != ZV_NOERR ? status : f.DeleteAtt(varid, n);
-  });
+  return WithFile("zvattdel", id, [&](OpenFile& f) { return f.DeleteAtt(varid, name); });
 }
 
 }  // extern "C"

@@ -9,12 +9,7 @@ extern "C" {
 
 int zvdimdef(int id, const char* name, long size) {
   int dimid = -1;
-  int r = WithFile("zvdimdef", id, [&](OpenFile& f) {
-    std::string n;
-    int status = f.CheckDefinable();
-    if (status == ZV_NOERR) status = TakeName(name, &n);
-    return status != ZV_NOERR ? status : f.DefineDim(n, size, &dimid);
-  });
+  int r = WithFile("zvdimdef", id, [&](OpenFile& f) { return f.DefineDim(name, size, &dimid); });
   return r == -1 ? -1 : dimid;
 }
 
@@ -33,7 +28,7 @@ int zvdimid(int id, const char* name) {
 int zvdiminq(int id, int dimid, char* name, long* size) {
   return WithFile("zvdiminq", id, [&](OpenFile& f) {
     const Schema& s = f.schema();
-    if (dimid < 0 || static_cast<size_t>(dimid) >= s.dims.size()) return ZV_EBADDIM;
+    if (!s.HasDim(dimid)) return ZV_EBADDIM;
     const Dimension& d = s.dims[static_cast<size_t>(dimid)];
     CopyName(d.name, name);
     if (size) *size = static_cast<long>(dimid == s.recdim ? s.numrecs : d.size);
@@ -42,12 +37,7 @@ int zvdiminq(int id, int dimid, char* name, long* size) {
 }
 
 int zvdimrename(int id, int dimid, const char* name) {
-  return WithFile("zvdimrename", id, [&](OpenFile& f) {
-    std::string n;
-    int status = f.CheckWritable();
-    if (status == ZV_NOERR) status = TakeName(name, &n);
-    return status != ZV_NOERR ? status : f.RenameDim(dimid, n);
-  });
+  return WithFile("zvdimrename", id, [&](OpenFile& f) { return f.RenameDim(dimid, name); });
 }
 
 }  // extern "C"

@@ -20,13 +20,7 @@ int zvvardef(int id, const char* name, int type, int ndims, const int* dimids) {
     return TooBigHint(f.schema(), &refused);
   };
   int r = WithFile(
-      "zvvardef", id,
-      [&](OpenFile& f) {
-        std::string n;
-        int status = f.CheckDefinable();
-        if (status == ZV_NOERR) status = TakeName(name, &n);
-        return status != ZV_NOERR ? status : f.DefineVar(n, type, ndims, dimids, &varid);
-      },
+      "zvvardef", id, [&](OpenFile& f) { return f.DefineVar(name, type, ndims, dimids, &varid); },
       hint);
   return r == -1 ? -1 : varid;
 }
@@ -46,7 +40,7 @@ int zvvarid(int id, const char* name) {
 int zvvarinq(int id, int varid, char* name, int* type, int* ndims, int* dimids, int* natts) {
   return WithFile("zvvarinq", id, [&](OpenFile& f) {
     const Schema& s = f.schema();
-    if (varid < 0 || static_cast<size_t>(varid) >= s.vars.size()) return ZV_ENOTVAR;
+    if (!s.HasVar(varid)) return ZV_ENOTVAR;
     const Variable& v = s.vars[static_cast<size_t>(varid)];
     CopyName(v.name, name);
     if (type) *type = v.type;
@@ -59,12 +53,7 @@ int zvvarinq(int id, int varid, char* name, int* type, int* ndims, int* dimids, 
 }
 
 int zvvarrename(int id, int varid, const char* name) {
-  return WithFile("zvvarrename", id, [&](OpenFile& f) {
-    std::string n;
-    int status = f.CheckWritable();
-    if (status == ZV_NOERR) status = TakeName(name, &n);
-    return status != ZV_NOERR ? status : f.RenameVar(varid, n);
-  });
+  return WithFile("zvvarrename", id, [&](OpenFile& f) { return f.RenameVar(varid, name); });
 }
 
 }  // extern "C"

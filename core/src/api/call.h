@@ -1,6 +1,7 @@
 // call.h - the shape every C entry point shares: find the file, run the
-// engine, report a failure with the file's path.  Also the argument checks
-// that need no file (names, null pointers) and copying names out.
+// engine, report a failure with the file's path.  Also copying names out.
+// The calls that change a file hand their arguments to the engine unchecked:
+// it checks the mode before anything else (format/names.h takes the names).
 //
 // Thread safety: as the registry's.
 #ifndef ZARVO_API_CALL_H
@@ -64,22 +65,6 @@ int WithFile(const char* routine, int id, Fn fn, Hint hint) noexcept {
 template <typename Fn>
 int WithFile(const char* routine, int id, Fn fn) noexcept {
   return WithFile(routine, id, fn, [](const OpenFile&, int) -> const char* { return nullptr; });
-}
-
-// A caller's name: ZV_EINVAL for null, ZV_EBADNAME when not acceptable.
-inline int TakeName(const char* name, std::string* out) {
-  if (name == nullptr) return ZV_EINVAL;
-  long n = ValidNameLength(name);
-  if (n < 0) return ZV_EBADNAME;
-  out->assign(name, static_cast<size_t>(n));
-  return ZV_NOERR;
-}
-
-// A name to look up: ZV_EINVAL for null only (any other name may be asked).
-inline int TakeQuery(const char* name, std::string* out) {
-  if (name == nullptr) return ZV_EINVAL;
-  out->assign(name, strnlen(name, kMaxNameBytes + 1));
-  return ZV_NOERR;
 }
 
 inline void CopyName(const std::string& name, char* out) {

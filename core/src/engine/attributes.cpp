@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/open_file.h"
+#include "format/names.h"
 #include "format/types.h"
 
 namespace zarvo {
@@ -16,7 +17,7 @@ constexpr uint64_t kMaxAttributeBytes = uint64_t{1} << 30;
 
 const AttributeList* OpenFile::Attributes(int varid) const {
   if (varid == -1) return &schema_.gatts;
-  if (varid < 0 || static_cast<size_t>(varid) >= schema_.vars.size()) return nullptr;
+  if (!schema_.HasVar(varid)) return nullptr;
   return &schema_.vars[static_cast<size_t>(varid)].atts;
 }
 
@@ -24,9 +25,11 @@ AttributeList* OpenFile::MutableAttributes(int varid) {
   return const_cast<AttributeList*>(Attributes(varid));
 }
 
-int OpenFile::PutAtt(int varid, const std::string& name, int type, int count, const void* values,
+int OpenFile::PutAtt(int varid, const char* given_name, int type, int count, const void* values,
                      ValueKind kind) {
+  std::string name;
   int status = CheckDefinable();
+  if (status == ZV_NOERR) status = TakeName(given_name, &name);
   if (status != ZV_NOERR) return status;
   AttributeList* atts = MutableAttributes(varid);
   if (atts == nullptr) return ZV_ENOTVAR;
@@ -58,8 +61,11 @@ int OpenFile::PutAtt(int varid, const std::string& name, int type, int count, co
   return ZV_NOERR;
 }
 
-int OpenFile::RenameAtt(int varid, const std::string& name, const std::string& new_name) {
+int OpenFile::RenameAtt(int varid, const char* given_name, const char* given_new_name) {
+  std::string name, new_name;
   int status = CheckWritable();
+  if (status == ZV_NOERR) status = TakeQuery(given_name, &name);
+  if (status == ZV_NOERR) status = TakeName(given_new_name, &new_name);
   if (status != ZV_NOERR) return status;
   AttributeList* atts = MutableAttributes(varid);
   if (atts == nullptr) return ZV_ENOTVAR;
@@ -72,8 +78,10 @@ int OpenFile::RenameAtt(int varid, const std::string& name, const std::string& n
   return CommitRename([&] { atts->Rename(at, name); });
 }
 
-int OpenFile::DeleteAtt(int varid, const std::string& name) {
+int OpenFile::DeleteAtt(int varid, const char* given_name) {
+  std::string name;
   int status = CheckDefinable();
+  if (status == ZV_NOERR) status = TakeQuery(given_name, &name);
   if (status != ZV_NOERR) return status;
   AttributeList* atts = MutableAttributes(varid);
   if (atts == nullptr) return ZV_ENOTVAR;

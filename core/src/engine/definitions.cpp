@@ -4,6 +4,7 @@
 #include <zarvo.h>
 
 #include "engine/open_file.h"
+#include "format/names.h"
 #include "format/types.h"
 
 namespace zarvo {
@@ -36,8 +37,10 @@ int OpenFile::CommitRename(const std::function<void()>& undo) {
   return status;
 }
 
-int OpenFile::DefineDim(const std::string& name, long size, int* id) {
+int OpenFile::DefineDim(const char* given_name, long size, int* id) {
+  std::string name;
   int status = CheckDefinable();
+  if (status == ZV_NOERR) status = TakeName(given_name, &name);
   if (status != ZV_NOERR) return status;
   if (schema_.dim_names.Find(name) >= 0) return ZV_ENAMEINUSE;
   if (size < 0 || static_cast<uint64_t>(size) >= FormatLimit(schema_.format)) return ZV_EBADSIZE;
@@ -51,8 +54,10 @@ int OpenFile::DefineDim(const std::string& name, long size, int* id) {
   return ZV_NOERR;
 }
 
-int OpenFile::DefineVar(const std::string& name, int type, int ndims, const int* dimids, int* id) {
+int OpenFile::DefineVar(const char* given_name, int type, int ndims, const int* dimids, int* id) {
+  std::string name;
   int status = CheckDefinable();
+  if (status == ZV_NOERR) status = TakeName(given_name, &name);
   if (status != ZV_NOERR) return status;
   if (!IsValidType(type)) return ZV_EBADTYPE;
   if (ndims < 0) return ZV_EINVAL;
@@ -62,7 +67,7 @@ int OpenFile::DefineVar(const std::string& name, int type, int ndims, const int*
   var.name = name;
   var.type = type;
   for (int i = 0; i < ndims; ++i) {
-    if (dimids[i] < 0 || static_cast<size_t>(dimids[i]) >= schema_.dims.size()) return ZV_EBADDIM;
+    if (!schema_.HasDim(dimids[i])) return ZV_EBADDIM;
     if (dimids[i] == schema_.recdim && i != 0) return ZV_EUNLIMPOS;
     var.dims.push_back(dimids[i]);
   }
@@ -77,10 +82,12 @@ int OpenFile::DefineVar(const std::string& name, int type, int ndims, const int*
   return ZV_NOERR;
 }
 
-int OpenFile::RenameDim(int dimid, const std::string& name) {
+int OpenFile::RenameDim(int dimid, const char* given_name) {
+  std::string name;
   int status = CheckWritable();
+  if (status == ZV_NOERR) status = TakeName(given_name, &name);
   if (status != ZV_NOERR) return status;
-  if (dimid < 0 || static_cast<size_t>(dimid) >= schema_.dims.size()) return ZV_EBADDIM;
+  if (!schema_.HasDim(dimid)) return ZV_EBADDIM;
   Dimension& dim = schema_.dims[static_cast<size_t>(dimid)];
   if (name == dim.name) return ZV_NOERR;
   if (schema_.dim_names.Find(name) >= 0) return ZV_ENAMEINUSE;
@@ -94,10 +101,12 @@ int OpenFile::RenameDim(int dimid, const std::string& name) {
   });
 }
 
-int OpenFile::RenameVar(int varid, const std::string& name) {
+int OpenFile::RenameVar(int varid, const char* given_name) {
+  std::string name;
   int status = CheckWritable();
+  if (status == ZV_NOERR) status = TakeName(given_name, &name);
   if (status != ZV_NOERR) return status;
-  if (varid < 0 || static_cast<size_t>(varid) >= schema_.vars.size()) return ZV_ENOTVAR;
+  if (!schema_.HasVar(varid)) return ZV_ENOTVAR;
   Variable& var = schema_.vars[static_cast<size_t>(varid)];
   if (name == var.name) return ZV_NOERR;
   if (schema_.var_names.Find(name) >= 0) return ZV_ENAMEINUSE;

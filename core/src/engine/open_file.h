@@ -1,6 +1,7 @@
 // open_file.h - one open zarvo file: its schema, mode, header slots, fill
-// mode and data path.  The API layer checks ids and arguments that need no
-// schema; everything here checks the rest and changes nothing it refuses.
+// mode and data path.  The API layer finds the file by its id; every call
+// here checks its own arguments and the file's mode, and changes nothing it
+// refuses.
 //
 // States: define mode (after Create and Redef) admits definitions; data mode
 // (after Open and Endef) admits transfers and Sync.  Commit points (Endef,
@@ -72,19 +73,19 @@ class OpenFile {
   int Sync();
   int SetFill(int mode, int* previous);
 
-  // Definitions.  CheckWritable (ZV_EPERM for a reader, ZV_EFORKED in a
-  // process forked from the opener) and CheckDefinable (also
-  // ZV_ENOTINDEFINE) come first, before the arguments are looked at.
-  int CheckWritable() const;
-  int CheckDefinable() const;
-  int DefineDim(const std::string& name, long size, int* id);
-  int DefineVar(const std::string& name, int type, int ndims, const int* dimids, int* id);
-  int RenameDim(int dimid, const std::string& name);
-  int RenameVar(int varid, const std::string& name);
-  int PutAtt(int varid, const std::string& name, int type, int count, const void* values,
-             ValueKind kind);
-  int RenameAtt(int varid, const std::string& name, const std::string& new_name);
-  int DeleteAtt(int varid, const std::string& name);
+  // Definitions, with the caller's names as given.  The mode comes first,
+  // before any argument is looked at: ZV_EPERM on a read-only file (ZV_EFORKED in
+  // a process forked from the opener), then
+  // (except for renames that do not lengthen a name) ZV_ENOTINDEFINE in
+  // data mode; then the names (ZV_EINVAL for null, ZV_EBADNAME for a new
+  // name that is not acceptable), then the rest.
+  int DefineDim(const char* name, long size, int* id);
+  int DefineVar(const char* name, int type, int ndims, const int* dimids, int* id);
+  int RenameDim(int dimid, const char* name);
+  int RenameVar(int varid, const char* name);
+  int PutAtt(int varid, const char* name, int type, int count, const void* values, ValueKind kind);
+  int RenameAtt(int varid, const char* name, const char* new_name);
+  int DeleteAtt(int varid, const char* name);
 
   // Transfers (data mode).
   int Put(int varid, const long* start, const long* count, const void* values, ValueKind kind);
@@ -103,6 +104,8 @@ class OpenFile {
  private:
   OpenFile() = default;
   bool InOpeningProcess() const { return CurrentProcess() == opener_; }
+  int CheckWritable() const;
+  int CheckDefinable() const;
   int CheckRename(size_t old_length, size_t new_length) const;
   int CommitRename(const std::function<void()>& undo);
   AttributeList* MutableAttributes(int varid);

@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kConvertBytes = 8192;
 
 int CheckVariable(const Schema& schema, int varid, ValueKind kind) {
-  if (varid < 0 || static_cast<size_t>(varid) >= schema.vars.size()) return ZV_ENOTVAR;
+  if (!schema.HasVar(varid)) return ZV_ENOTVAR;
   if (kind == ValueKind::kLongToInt && schema.vars[static_cast<size_t>(varid)].type != ZV_INT)
     return ZV_EBADTYPE;
   return ZV_NOERR;

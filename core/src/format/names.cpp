@@ -3,6 +3,8 @@
 // truncated sequences and control characters.
 #include "format/names.h"
 
+#include <zarvo.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -56,6 +58,20 @@ long ValidNameLength(const char* name) {
   if (name == nullptr) return -1;
   size_t n = strnlen(name, kMaxNameBytes + 1);
   return IsValidName(name, n) ? static_cast<long>(n) : -1;
+}
+
+int TakeName(const char* name, std::string* out) {
+  if (name == nullptr) return ZV_EINVAL;
+  long n = ValidNameLength(name);
+  if (n < 0) return ZV_EBADNAME;
+  out->assign(name, static_cast<size_t>(n));
+  return ZV_NOERR;
+}
+
+int TakeQuery(const char* name, std::string* out) {
+  if (name == nullptr) return ZV_EINVAL;
+  out->assign(name, strnlen(name, kMaxNameBytes + 1));
+  return ZV_NOERR;
 }
 
 }  // namespace internal

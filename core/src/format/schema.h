@@ -82,6 +82,10 @@ struct Schema {
   NameIndex dim_names;
   NameIndex var_names;
 
+  // Whether an id names a dimension or variable of this schema: the one
+  // bounds check of every id a caller hands in.
+  bool HasDim(int dimid) const { return dimid >= 0 && static_cast<size_t>(dimid) < dims.size(); }
+  bool HasVar(int varid) const { return varid >= 0 && static_cast<size_t>(varid) < vars.size(); }
   bool IsRecordVar(int varid) const;
 };
 

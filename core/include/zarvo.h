@@ -134,6 +134,13 @@ int zv__create(const char* path, int mode, size_t initial_size, unsigned int* hi
 int zv_inq_format(int id, int* format);
 int zvredef(int id);
 int zvendef(int id);
+/* A writer's zvsync returns once everything written is on disk; a reader's
+ * takes up the newest header a writer committed.  A failed sync is final for
+ * the id: the system may have dropped the writes it could not make durable,
+ * so a later sync that succeeds would prove nothing.  Every later commit of
+ * the id (zvsync, zvendef, zvredef, zvclose, a rename in data mode) fails
+ * with ZV_EIO and leaves the data already committed as it is; reads still
+ * work, and zvclose still gives the file and its id up.  Reopen the file. */
 int zvsync(int id);
 int zvabort(int id);
 int zvclose(int id);

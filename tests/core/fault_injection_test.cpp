@@ -154,6 +154,7 @@ void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* lab
                 variant.in_place ? ", redefinition in place" : "");
   }
   std::printf("%s: %ld faults injected in all\n", label, trials.injected);
+  EXPECT_GT(trials.injected, 0) << label << ": the workload met no operation to fail";
 }
 
 TEST(FaultInjection, FailingAnyOperationLeavesTheLastCommit) {

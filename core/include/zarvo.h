@@ -12,7 +12,8 @@
  *   variable ids   dense from 0 per file; -1 addresses the global attributes
  *
  * Calls return -1 (or, for zv__open/zv__create, a non-zero status) on
- * failure and store the status, a negative ZV_E... constant, in zverr.  A
+ * failure and store the status, a negative ZV_E... constant, in zverr, the
+ * calling thread's own last-error word (like errno).  A
  * refused call changes nothing.  zvstrerror() turns a status into a line of
  * English.  How failures are reported is chosen by the option word zvopts:
  * quiet (0) by default, one line on stderr with ZV_VERBOSE, exit(1) after it
@@ -35,7 +36,9 @@
  * Thread safety: calls on different files may run on different threads at
  * once.  Reads and inquiries of one file may run concurrently while no thread
  * writes, redefines, syncs or closes it; any other use of one file is one
- * thread at a time.  zvopts and zverr are plain process-wide ints.
+ * thread at a time.  zverr is per thread: each thread reads the status of
+ * its own last failure, whatever other threads do.  zvopts is one plain
+ * process-wide int: set it before starting threads that call the library.
  *
  * The on-disk format is described in docs/format.md.
  */
@@ -138,11 +141,23 @@ extern "C" {
  * ZV_ECORRUPT.  Memory that cannot be had is ZV_ENOMEM; no exception ever
  * leaves a call of this interface. */
 
-/* The process-wide option and last-error words.  zvopts starts at 0 and is
- * read by every failing call; zverr holds the status of the last failure (a
- * call that succeeds leaves it as it was). */
+/* The process-wide option word.  zvopts starts at 0 and is read by every
+ * failing call; set it before starting threads. */
 extern int zvopts;
-extern int zverr;
+
+/* zverr: the calling thread's last status, an int lvalue like errno (read
+ * it after a failure; setting it is allowed).  It is reached through a
+ * function that returns the address of the thread's own word, rather than
+ * declared as a thread-local variable, because only a function call is the
+ * same from C89 to C11, from C++ and from a binding that loads the library
+ * at run time: C (_Thread_local) and C++ (thread_local, through a wrapper
+ * function) do not reach an exported thread-local variable in the same way,
+ * and a foreign-function binding such as Python's ctypes looks a variable up
+ * once, so it would keep reading the copy of the thread that loaded it.
+ * Such a binding calls zv__zverr_location on the thread that made the
+ * failing call, right after it. */
+int* zv__zverr_location(void);
+#define zverr (*zv__zverr_location())
 
 /* zvstrerror: one line of English for a status, "unknown status" for a value
  * that is none.  Never null; the text is static, owned by the library, never
@@ -212,7 +227,13 @@ int zvendef(int id);
  * (new records and definitions), following the path to the new file when a
  * writer has rewritten it.  -1 with ZV_EBADID, ZV_EIO, ZV_ENOTZV,
  * ZV_EVERSION, ZV_ECORRUPT (no sound header, or one that lost dimensions or
- * variables this reader knows); the reader then keeps what it had. */
+ * variables this reader knows); the reader then keeps what it had.
+ * A failed sync is final for the id: the system may have dropped the writes
+ * it could not make durable, so a later sync that succeeds would prove
+ * nothing.  Every later commit of the id (zvsync, zvendef, zvredef, zvclose,
+ * a rename in data mode) fails with ZV_EIO and leaves the data already
+ * committed as it is; reads still work, and zvclose still gives the file and
+ * its id up.  Reopen the file. */
 int zvsync(int id);
 
 /* zvabort: closes the file, discarding what was not committed.  In define

@@ -20,8 +20,8 @@
 //
 // Thread safety.  A file and all its objects belong to one thread at a
 // time.  Value buffers share nothing and may be used from any thread.  The
-// core's option and last-error words are process-wide; ZvError scopes on
-// different threads interfere with one another.  The ZvFile constructor
+// core's option word is process-wide (its last-error word is per thread);
+// ZvError scopes on different threads interfere through it.  The ZvFile constructor
 // runs under such a scope of its own: construct files on one thread at a
 // time, and not while another thread relies on the option word.
 //
@@ -93,7 +93,7 @@ class ZvError {
   ZvError(const ZvError&) = delete;
   ZvError& operator=(const ZvError&) = delete;
 
-  // The current value of the process-wide last-error word.
+  // The current value of the calling thread's last-error word.
   int get_err();
 
  private:

@@ -4,6 +4,7 @@ refused call changes nothing."""
 
 import errno
 import os
+import threading
 
 import numpy as np
 import pytest
@@ -143,6 +144,44 @@ def test_bad_modes_and_options(path, simple):
         zarvo.File(simple, "r", large=True)
     _expect(c.ZV_EINVAL, zarvo.ArgumentError, lambda: zarvo.File(path, "w", header_space=-1))
     _expect(c.ZV_EINVAL, zarvo.ArgumentError, lambda: zarvo.File(simple, "r", buffer_size=-1))
+
+
+def test_threads_failing_at_once_each_raise_their_own_status(tmp_path, simple):
+    # The calls release the interpreter lock while the core works, so the
+    # failures overlap; each thread must still raise the status of its own.
+    garbage = tmp_path / "garbage.zv"
+    garbage.write_bytes(b"not a zarvo file " * 512)
+    shared = zarvo.File(simple)
+    cases = [(c.ZV_ENOTZV, lambda: zarvo.File(str(garbage))),
+             (c.ZV_EEXIST, lambda: zarvo.File(simple, "x")),
+             (KeyError, lambda: shared.variables["missing"])]  # on ZV_ENONAME
+    start = threading.Barrier(len(cases))
+    wrong = []
+
+    def outcome(call):
+        try:
+            call()
+        except KeyError:
+            return KeyError
+        except zarvo.Error as error:
+            return error.status
+        return None
+
+    def fail_often(expected, call):
+        start.wait()
+        for _ in range(3000):
+            got = outcome(call)
+            if got != expected:
+                wrong.append("%r instead of %r" % (got, expected))
+                return
+
+    threads = [threading.Thread(target=fail_often, args=case) for case in cases]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    shared.close()
+    assert wrong == []
 
 
 def test_errors_pickle_with_their_status():

@@ -46,7 +46,7 @@ def fail(status, routine=None, path=None, detail=None):
 def check(result, routine, path=None):
     """Raise the core's status when a call returned its failure value -1."""
     if result == -1:
-        status = _library.zverr.value
+        status = _library.last_status()
         if status == 0:
             # A failure must never pass for success, even if the core forgot
             # to store its status.

@@ -60,6 +60,7 @@ _PROTOTYPES = {
     "zvattrename": (_int, [_int, _int, _c_char_p, _c_char_p]),
     "zvattdel": (_int, [_int, _int, _c_char_p]),
     "zvtypelen": (_int, [_int]),
+    "zv__zverr_location": (_c_int_p, []),
 }
 
 _NAMES = ("libzarvo.so", "libzarvo.so.0")
@@ -113,5 +114,12 @@ for _name, (_restype, _argtypes) in _PROTOTYPES.items():
     _function.restype = _restype
     _function.argtypes = _argtypes
 
-zverr = ctypes.c_int.in_dll(lib, "zverr")
 zvopts = ctypes.c_int.in_dll(lib, "zvopts")
+
+
+def last_status():
+    """The core's last status on the calling thread (its zverr).
+
+    Each thread has its own, so this must be called on the thread that made
+    the failing call, right after it."""
+    return lib.zv__zverr_location()[0]

@@ -90,7 +90,7 @@ class Attributes(MutableMapping):
         fid = self._file._checked_id("zvattinq")
         if _core.lib.zvattinq(fid, self._varid, data, ctypes.byref(kind),
                               ctypes.byref(count)) == -1:
-            status = _core._library.zverr.value
+            status = _core._library.last_status()
             if status in (_c.ZV_ENOTATT, _c.ZV_EBADNAME):
                 return data, None
             _core.fail(status, "zvattinq", self._file.path)

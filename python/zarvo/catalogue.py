@@ -30,7 +30,7 @@ class Catalogue(Mapping):
         routine = "zv%sid" % self._kind[:3]
         object_id = self._lookup(self._file._checked_id(routine), data)
         if object_id == -1:
-            status = _core._library.zverr.value
+            status = _core._library.last_status()
             if status in (_c.ZV_ENONAME, _c.ZV_EBADNAME):
                 raise KeyError(name)
             _core.fail(status, routine, self._file.path)

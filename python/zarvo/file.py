@@ -21,9 +21,7 @@ write of values or `sync()` enters data mode.  Nothing switches back by
 itself.  A created file starts in define mode and an opened one in data mode.
 
 Thread safety: reads and inquiries of one file opened "r" may run on several
-threads at once; any other use of one File is one thread at a time.  The
-core's last-error word is process-wide, so two threads that fail at the same
-moment may see each other's status.
+threads at once; any other use of one File is one thread at a time.
 """
 
 import ctypes
@@ -277,7 +275,7 @@ class File:
             return
         fid = self._id
         if getattr(_core.lib, routine)(fid) == -1:
-            status = _core._library.zverr.value
+            status = _core._library.last_status()
             # A failed close may leave the file open; keep the id then, so
             # that the caller can retry or abort.
             if _core.lib.zvinquire(fid, None, None, None, None) == -1:

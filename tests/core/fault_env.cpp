@@ -46,7 +46,10 @@ class FaultFile : public EnvFile {
     return e;
   }
   int Sync() override {
-    if (int e = env_->Enter("sync", path_)) return e;
+    if (int e = env_->Enter("sync", path_)) {
+      env_->SyncFailed(shadow_.get());
+      return e;
+    }
     int e = real_->Sync();
     if (e == 0) env_->Synced(shadow_.get());
     return e;
@@ -151,7 +154,7 @@ int FaultEnv::Enter(const char* what, const std::string& path) {
   ++ops_;
   names_.push_back(std::string(what) + " " + path.substr(path.rfind('/') + 1));
   if (ops_ != fault_at_ || mode_ == Mode::kCount) return 0;
-  if (mode_ == Mode::kFail) return error_;
+  if (mode_ == Mode::kFail || mode_ == Mode::kFailedSyncLoses) return error_;
   CutPower();
   return EIO;
 }

@@ -8,7 +8,11 @@
 // from then on fails with EIO.  The torn variant of the power cut lets a
 // random part of the unsynced writes reach the disk after all, in order,
 // each whole, cut at a 512-byte sector boundary, or not at all: what a disk
-// that wrote back some of its cache may hold.
+// that wrote back some of its cache may hold.  The failed-sync mode fails
+// the k-th operation as kFail does, and when it is a file's sync that file
+// also loses every write since its last successful sync, while later syncs
+// succeed: what a kernel does that reports a writeback error once and drops
+// the pages it could not write.
 //
 // Install it with zarvo::internal::SetEnvForTesting; it must outlive every
 // file opened through it.  Thread-safe (one mutex), though the tests drive
@@ -29,7 +33,7 @@ namespace zvtest {
 
 class FaultEnv : public zarvo::internal::Env {
  public:
-  enum class Mode { kCount, kFail, kPowerCut, kTornPowerCut };
+  enum class Mode { kCount, kFail, kPowerCut, kTornPowerCut, kFailedSyncLoses };
 
   // Fails (or cuts the power at) operation number fault_at, counting from 1;
   // kCount only counts.  seed chooses what a torn power cut keeps.
@@ -78,6 +82,9 @@ class FaultEnv : public zarvo::internal::Env {
   void BeforeChange(Shadow* shadow);
   void Changed(Shadow* shadow, uint64_t offset, const void* data, size_t n, bool truncation);
   void Synced(Shadow* shadow);
+  // A sync of the file failed: in the failed-sync mode the file goes back
+  // to its content at its last successful sync.
+  void SyncFailed(Shadow* shadow);
 
  private:
   struct DirectoryChange {
@@ -90,6 +97,7 @@ class FaultEnv : public zarvo::internal::Env {
   std::shared_ptr<Shadow> ShadowOf(const std::string& path);
   std::string BackupOf(const std::string& path);
   void CutPower();
+  bool RestoreDurable(Shadow& s);
   void ReplaySomeUnsynced(Shadow& s);
   uint64_t NextRandom();
 

@@ -2,7 +2,8 @@
 // at its last sync (a snapshot taken before its first change since), the
 // writes made after it, and the cut itself, which puts every file back to
 // that content (replaying part of the later writes for a torn cut) and undoes
-// the directory changes not yet synced.  Each file gets a raw descriptor of
+// the directory changes not yet synced.  A failed sync in the failed-sync
+// mode puts its one file back the same way.  Each file gets a raw descriptor of
 // its own for this, which takes no lock and so disturbs none.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,20 +84,37 @@ void FaultEnv::ReplaySomeUnsynced(Shadow& s) {
   }
 }
 
+// Called with mu_ held; false if the file could not be cut back.
+bool FaultEnv::RestoreDurable(Shadow& s) {
+  if (::ftruncate(s.raw_fd, 0) != 0) return false;
+  size_t done = 0;
+  while (done < s.durable.size()) {
+    ssize_t n = ::pwrite(s.raw_fd, s.durable.data() + done, s.durable.size() - done,
+                         static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void FaultEnv::SyncFailed(Shadow* shadow) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (mode_ != Mode::kFailedSyncLoses || cut_ || !shadow->dirty) return;
+  RestoreDurable(*shadow);
+  // The kernel counts the dropped pages as clean: the next sync has nothing
+  // left to fail on.
+  shadow->dirty = false;
+  shadow->durable.clear();
+  shadow->unsynced.clear();
+}
+
 // Called with mu_ held.
 void FaultEnv::CutPower() {
   cut_ = true;
   for (auto& entry : shadows_) {
     Shadow& s = *entry.second;
     if (!s.dirty) continue;
-    if (::ftruncate(s.raw_fd, 0) != 0) continue;
-    size_t done = 0;
-    while (done < s.durable.size()) {
-      ssize_t n = ::pwrite(s.raw_fd, s.durable.data() + done, s.durable.size() - done,
-                           static_cast<off_t>(done));
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+    if (!RestoreDurable(s)) continue;
     if (mode_ == Mode::kTornPowerCut) ReplaySomeUnsynced(s);
   }
   for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {

@@ -2,12 +2,15 @@
 // count its I/O operations n; then, for every k in 1..n, with the k-th
 // operation failing (EIO; then ENOSPC, where a failing write first writes
 // part of its bytes) and with the power cut at the k-th (all unsynced writes
-// lost, or a random part of them kept, some torn).
+// lost, or a random part of them kept, some torn), and for every k that is
+// a file sync with that sync failing and losing the file's unsynced writes.
 // Each time the call that met the fault must fail with ZV_EIO, every later
 // call must fail cleanly or succeed, and the file, reopened through the
 // POSIX environment, must be in a state the workload allows: the last
 // commit that completed (after a power cut: the last zvsync, or a later
-// commit), every value as it was then or as written after.
+// commit), every value as it was then or as written after.  After a failed
+// sync every later commit point must fail with ZV_EIO, the close must still
+// give the file up, and the file must hold a state from before the failure.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,70 +26,13 @@
 #include "core_testing.h"
 #include "env/env.h"
 #include "fault_env.h"
+#include "fault_reopen_check.h"
 #include "fault_workload.h"
 
 namespace zvtest {
 namespace {
 
 using zarvo::internal::SetEnvForTesting;
-
-// Why the open file id does not hold state s ("" when it does).
-std::string Mismatch(int id, const FaultWorkload& w, const FileState& s, bool durable_only) {
-  int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
-  if (zvinquire(id, &ndims, &nvars, &ngatts, &recdim) == -1) return "inquire failed";
-  if (s.call < 0) return nvars == 0 ? "" : "variables in a file never committed";
-  if (nvars != s.nvars) return std::to_string(nvars) + " variables";
-  long records = -1;
-  if (recdim != 0 || zvdiminq(id, 0, nullptr, &records) == -1) return "no record dimension";
-  if (records < s.records_low || records > s.records_high)
-    return std::to_string(records) + " records";
-  int type, count;
-  bool units = zvattinq(id, kRec, "units", &type, &count) == 0;
-  if (units != s.has_units) return units ? "an attribute too many" : "an attribute lost";
-  int reference = w.ReferenceCall(s, durable_only);
-  auto check = [&](int var, long n, auto* values) -> std::string {
-    bool fixed = var == kFix || (var == kAdded && w.added_is_fixed());
-    long start[2] = {0, 0}, edge[2] = {fixed ? kX : n, kX};
-    if (zvvarget(id, var, start, edge, values) == -1)
-      return "read of variable " + std::to_string(var) + " failed: " + zvstrerror(zverr);
-    long values_in_all = var == kRec ? n * kX : fixed ? kX : n;
-    for (long i = 0; i < values_in_all; ++i) {
-      double v = static_cast<double>(values[i]);
-      if (!w.ValueAllowed({var, i}, v, reference, durable_only))
-        return "variable " + std::to_string(var) + " value " + std::to_string(i) + " is " +
-               std::to_string(v);
-    }
-    return "";
-  };
-  std::vector<int> fix(kX);
-  std::vector<double> rec(static_cast<size_t>(records * kX) + 1);
-  std::vector<short> added(static_cast<size_t>(std::max(records, kX)) + 1);
-  if (std::string e = check(kFix, kX, fix.data()); !e.empty()) return e;
-  if (std::string e = check(kRec, records, rec.data()); !e.empty()) return e;
-  if (nvars > kAdded) return check(kAdded, records, added.data());
-  return "";
-}
-
-std::string CheckReopened(const std::string& path, const FaultWorkload& w, bool durable_only) {
-  std::vector<FileState> states = w.Expectations(durable_only);
-  int id = -1;
-  if (int st = zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id); st != 0) {
-    if (states.front().call < 0) return "";  // nothing was committed: no file is fine
-    return std::string("does not open: ") + zvstrerror(st);
-  }
-  std::string why;
-  for (const FileState& s : states) {
-    std::string e = Mismatch(id, w, s, durable_only);
-    if (e.empty()) {
-      zvclose(id);
-      return "";
-    }
-    why +=
-        "\n    not the state after " + (s.call < 0 ? "nothing" : w.call_names()[s.call]) + ": " + e;
-  }
-  zvclose(id);
-  return "the file is in no allowed state:" + why;
-}
 
 struct Trials {
   std::vector<std::unique_ptr<FaultEnv>> envs;  // alive while a leaked file may use one
@@ -128,12 +74,18 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, con
           ") gave " + std::to_string(w.results()[call]) + " with status " +
           std::to_string(w.statuses()[call]) + "; ";
   int n;
+  const bool sync_failed = mode == FaultEnv::Mode::kFailedSyncLoses && call >= 0;
+  if (sync_failed) err += w.LaterCommitsRefused(call);
   if (zvinquire(id, &n, &n, &n, &n) == 0) {  // close failed and kept the handle: abort it
+    if (sync_failed) err += "the close after the failed sync kept the handle; ";
     zvabort(id);
     if (zvinquire(id, &n, &n, &n, &n) == 0) err += "the handle outlived zvabort; ";
   }
   env->ReleaseDescriptors();
-  err += CheckReopened(path, w, IsPowerCut(mode));
+  if (sync_failed)
+    err += CheckReopened(path, w, w.StatesBeforeFailedSync(call), false);
+  else
+    err += CheckReopened(path, w, w.Expectations(IsPowerCut(mode)), IsPowerCut(mode));
   if (err.empty()) return "";
   std::string calls;
   for (size_t i = 0; i < w.call_names().size(); ++i)
@@ -142,7 +94,8 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, con
   return err + "\n  calls:" + calls;
 }
 
-long CountOperations(const Variant& variant, bool second_session) {
+// The number of operations in the workload; *names gets what each is.
+long CountOperations(const Variant& variant, bool second_session, std::vector<std::string>* names) {
   TempDir dir;
   FaultEnv env(FaultEnv::Mode::kCount, 0, 0);
   FaultWorkload w(variant.hint, second_session, variant.in_place);
@@ -152,7 +105,8 @@ long CountOperations(const Variant& variant, bool second_session) {
   SetEnvForTesting(nullptr);
   for (size_t i = 0; i < w.results().size(); ++i)
     EXPECT_EQ(w.results()[i], 0) << "without faults " << w.call_names()[i] << " failed";
-  EXPECT_EQ(CheckReopened(dir.file("count.zv"), w, false), "");
+  EXPECT_EQ(CheckReopened(dir.file("count.zv"), w, w.Expectations(false), false), "");
+  for (long op = 1; op <= env.operations(); ++op) names->push_back(env.OperationName(op));
   bool renamed = false;
   for (long op = 1; op <= env.operations(); ++op)
     renamed = renamed || env.OperationName(op).rfind("rename", 0) == 0;
@@ -168,12 +122,14 @@ long CountOperations(const Variant& variant, bool second_session) {
 // Every k for each variant: the default buffer and a small one (which makes
 // the same calls in more operations), a redefinition that moves the file and
 // one in place; each k `seeds` times (what a torn cut keeps), the cut after
-// the whole workload ten times as often.
+// the whole workload ten times as often.  The failed-sync mode tries only
+// the k that are file syncs.
 void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label, int seeds = 1) {
   ScopedOptions quiet(0);
   Trials trials;
   for (Variant variant : {Variant{0, false}, Variant{4096, false}, Variant{0, true}}) {
-    long n = CountOperations(variant, IsPowerCut(mode));
+    std::vector<std::string> names;
+    long n = CountOperations(variant, IsPowerCut(mode), &names);
     ASSERT_GT(n, 20) << "the workload makes suspiciously few operations";
     long last = IsPowerCut(mode) ? n + 1 : n;
     for (int error : errors) {
@@ -181,6 +137,9 @@ void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* lab
       for (long trial = 0; trial < last * seeds + extra && trials.failures < 5; ++trial) {
         long k = trial < last * seeds ? 1 + trial % last : last;
         uint64_t seed = static_cast<uint64_t>(trial < last * seeds ? trial / last : trial);
+        if (mode == FaultEnv::Mode::kFailedSyncLoses &&
+            names[static_cast<size_t>(k - 1)].rfind("sync ", 0) != 0)
+          continue;
         std::string err = RunTrial(trials, mode, k, error, variant, seed);
         if (!err.empty()) {
           ++trials.failures;
@@ -195,6 +154,7 @@ void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* lab
                 variant.in_place ? ", redefinition in place" : "");
   }
   std::printf("%s: %ld faults injected in all\n", label, trials.injected);
+  EXPECT_GT(trials.injected, 0) << label << ": the workload met no operation to fail";
 }
 
 TEST(FaultInjection, FailingAnyOperationLeavesTheLastCommit) {
@@ -209,6 +169,12 @@ TEST(FaultInjection, PowerCutKeepsWhatSyncMadeDurable) {
 // made durable is there.
 TEST(FaultInjection, TornPowerCutKeepsWhatSyncMadeDurable) {
   RunAll(FaultEnv::Mode::kTornPowerCut, {EIO}, "torn power cuts", 4);
+}
+
+// A sync that fails loses what it could not write, though a later sync may
+// succeed: the handle must never again claim a commit durable.
+TEST(FaultInjection, FailedSyncIsFinalForTheHandle) {
+  RunAll(FaultEnv::Mode::kFailedSyncLoses, {EIO, ENOSPC}, "failed syncs");
 }
 
 // Where the filesystem cannot lock, a writer still opens (and says so under

@@ -1,4 +1,5 @@
-// The fault-injection workload: the script, its log and what it allows.
+// The fault-injection workload: the script and its log (what the log allows
+// is in fault_workload_expectations.cpp).
 #include "fault_workload.h"
 
 #include <algorithm>
@@ -11,30 +12,19 @@ double RecValue(long r, long j) {
   return 1000.0 * static_cast<double>(r) + static_cast<double>(j) + 0.5;
 }
 
-double FillOf(int var) {
-  switch (var) {
-    case kFix:
-      return ZV_FILL_INT;
-    case kRec:
-      return ZV_FILL_DOUBLE;
-    default:
-      return ZV_FILL_SHORT;
-  }
-}
-
 }  // namespace
 
 std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) const {
   std::vector<Call> s;
   auto add = [&s](std::string name, CallKind kind, std::function<int(int*)> run) -> Call& {
-    s.push_back({std::move(name), kind, std::move(run), {}, 0, false, 0});
+    s.push_back({std::move(name), kind, std::move(run), {}, 0, false, 0, -1, false});
     return s.back();
   };
   unsigned hint = buffer_hint_;
   add("create", CallKind::kOther, [path, hint](int* id) {
     unsigned asked = hint;
     return zv__create(path.c_str(), ZV_CLOBBER, 0, &asked, id) == 0 ? 0 : -1;
-  });
+  }).defining_after = 1;
   add("dimdef time", CallKind::kOther, [](int* id) { return zvdimdef(*id, "time", ZV_UNLIMITED); });
   add("dimdef x", CallKind::kOther, [](int* id) { return zvdimdef(*id, "x", kX); });
   add("vardef fix", CallKind::kOther, [](int* id) {
@@ -51,7 +41,7 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
     std::string title(3000, 't');
     return zvattput(*id, -1, "title", ZV_CHAR, static_cast<int>(title.size()), title.data());
   });
-  add("endef", CallKind::kCommit, [](int* id) { return zvendef(*id); });
+  add("endef", CallKind::kCommit, [](int* id) { return zvendef(*id); }).defining_after = 0;
   auto put_fix = [&add](long first, long n, int base) {
     Call& c = add("put fix " + std::to_string(base), CallKind::kOther, [first, n, base](int* id) {
       int v[kX];
@@ -79,7 +69,7 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
   put_fix(1, 2, 200);
   add("sync 2", CallKind::kSync, [](int* id) { return zvsync(*id); });
   put_rec(3);
-  add("redef", CallKind::kCommit, [](int* id) { return zvredef(*id); });
+  add("redef", CallKind::kCommit, [](int* id) { return zvredef(*id); }).defining_after = 1;
   bool in_place = in_place_;
   add("vardef added", CallKind::kOther, [in_place](int* id) {
     int dim = in_place ? 1 : 0;
@@ -88,7 +78,7 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
   add("attput units", CallKind::kOther, [](int* id) {
     return zvattput(*id, kRec, "units", ZV_CHAR, 1, "K");
   }).defines_units = true;
-  add("endef again", CallKind::kCommit, [](int* id) { return zvendef(*id); });
+  add("endef again", CallKind::kCommit, [](int* id) { return zvendef(*id); }).defining_after = 0;
   put_rec(4);
   Call& added = add("put added", CallKind::kOther, [](int* id) {
     short v[5] = {300, 301, 302, 303, 304};
@@ -102,13 +92,15 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
   put_rec(5);
   // A commit that changes the header's bytes past its first sector (every
   // name after "time" moves), so that a later rewrite of a slot can tear.
-  add("rename time", CallKind::kCommit, [](int* id) { return zvdimrename(*id, 0, "t"); });
+  add("rename time", CallKind::kCommit, [](int* id) {
+    return zvdimrename(*id, 0, "t");
+  }).commits_in_data_mode_only = true;
   add("close", CallKind::kCommit, [](int* id) { return zvclose(*id); });
   if (!second_session_) return s;
   add("reopen", CallKind::kOther, [path, hint](int* id) {
     unsigned asked = hint;
     return zv__open(path.c_str(), ZV_WRITE, &asked, id) == 0 ? 0 : -1;
-  });
+  }).defining_after = 0;
   put_rec(6);
   put_fix(0, 2, 300);
   add("close again", CallKind::kCommit, [](int* id) { return zvclose(*id); });
@@ -118,6 +110,7 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
 void FaultWorkload::Run(const std::string& path, int* id, const std::function<long()>& operations) {
   FileState handle;
   long ok_extent = 0, tried_extent = 0;
+  bool defining = false;
   std::vector<Call> script = Script(path);
   for (size_t i = 0; i < script.size(); ++i) {
     const Call& c = script[i];
@@ -128,6 +121,9 @@ void FaultWorkload::Run(const std::string& path, int* id, const std::function<lo
     results_.push_back(ok ? 0 : -1);
     statuses_.push_back(ok ? 0 : zverr);
     kinds_.push_back(c.kind);
+    defining_before_.push_back(defining);
+    commits_in_data_mode_only_.push_back(c.commits_in_data_mode_only);
+    if (ok && c.defining_after >= 0) defining = c.defining_after == 1;
     ops_after_.push_back(operations());
     for (auto& w : c.writes) writes_[w.first].push_back({static_cast<int>(i), ok, w.second});
     tried_extent = std::max(tried_extent, c.extends_records);
@@ -147,47 +143,6 @@ int FaultWorkload::CallOfOperation(long op) const {
   for (size_t i = 0; i < ops_after_.size(); ++i)
     if (ops_after_[i] >= op) return static_cast<int>(i);
   return -1;
-}
-
-std::vector<FileState> FaultWorkload::Expectations(bool durable_only) const {
-  int last = -1;
-  for (size_t i = 0; i < kinds_.size(); ++i) {
-    bool counts = durable_only ? kinds_[i] == CallKind::kSync : kinds_[i] != CallKind::kOther;
-    if (counts && results_[i] == 0) last = static_cast<int>(i);
-  }
-  std::vector<FileState> out;
-  if (last >= 0)
-    out.push_back(after_[static_cast<size_t>(last)]);
-  else
-    out.push_back(FileState{});  // nothing committed: an empty file, if any
-  for (size_t i = static_cast<size_t>(last + 1); i < kinds_.size(); ++i)
-    if (kinds_[i] != CallKind::kOther && (durable_only || results_[i] != 0))
-      out.push_back(after_[i]);
-  return out;
-}
-
-int FaultWorkload::ReferenceCall(const FileState& s, bool durable_only) const {
-  if (!durable_only) return s.call;
-  int last_sync = -1;
-  for (size_t i = 0; i < kinds_.size() && static_cast<int>(i) <= s.call; ++i)
-    if (kinds_[i] == CallKind::kSync && results_[i] == 0) last_sync = static_cast<int>(i);
-  return last_sync;
-}
-
-bool FaultWorkload::ValueAllowed(const ElementKey& key, double v, int reference_call,
-                                 bool durable_only) const {
-  auto found = writes_.find(key);
-  static const std::vector<Write> none;
-  const std::vector<Write>& writes = found == writes_.end() ? none : found->second;
-  int base = -1;
-  for (size_t i = 0; i < writes.size(); ++i)
-    if (writes[i].ok && writes[i].call < reference_call) base = static_cast<int>(i);
-  if (base < 0 && (v == FillOf(key.first) || (durable_only && v == 0.0))) return true;
-  if (base >= 0 && std::memcmp(&writes[static_cast<size_t>(base)].value, &v, sizeof v) == 0)
-    return true;
-  for (size_t i = static_cast<size_t>(base + 1); i < writes.size(); ++i)
-    if (writes[i].value == v) return true;
-  return false;
 }
 
 }  // namespace zvtest

@@ -82,6 +82,14 @@ class FaultWorkload {
   // cut (only what a zvsync made durable, or a later commit, may remain).
   std::vector<FileState> Expectations(bool durable_only) const;
 
+  // After a file sync that failed during call failed_call and lost the
+  // writes not yet synced: the states the file may be in, none later than
+  // that call (the last zvsync that returned before it, or a commit between).
+  std::vector<FileState> StatesBeforeFailedSync(int failed_call) const;
+  // "" when every commit point after failed_call failed with ZV_EIO (or was
+  // refused for the handle's mode), else the first that did not.
+  std::string LaterCommitsRefused(int failed_call) const;
+
   // Whether element key may hold v, given the point of reference for values
   // (see ReferenceCall).
   bool ValueAllowed(const ElementKey& key, double v, int reference_call, bool durable_only) const;
@@ -101,9 +109,12 @@ class FaultWorkload {
     std::vector<std::pair<ElementKey, double>> writes;
     int defines_vars = 0;  // variables added to the handle's schema
     bool defines_units = false;
-    long extends_records = 0;  // record count after the call, if it grows it
+    long extends_records = 0;                // record count after the call, if it grows it
+    int defining_after = -1;                 // on success: 1 define mode, 0 data mode, -1 unchanged
+    bool commits_in_data_mode_only = false;  // a rename: no commit point in define mode
   };
   std::vector<Call> Script(const std::string& path) const;
+  bool IsCommitPoint(size_t call) const;
 
   unsigned buffer_hint_;
   bool second_session_;
@@ -112,6 +123,8 @@ class FaultWorkload {
   std::vector<int> results_;   // 0 ok, -1 failed
   std::vector<int> statuses_;  // zverr after a failure
   std::vector<CallKind> kinds_;
+  std::vector<bool> defining_before_;  // the handle was in define mode when the call began
+  std::vector<bool> commits_in_data_mode_only_;
   std::vector<long> ops_after_;   // operations made by the end of each call
   std::vector<FileState> after_;  // the handle's state after each call
   std::map<ElementKey, std::vector<Write>> writes_;

@@ -1,8 +1,10 @@
 // Threads: writers of different files at once (the table of open files is
-// shared), and many threads reading and asking about one file at once (its
-// read path shares no mutable buffer).  Every value must come back right.
+// shared), many threads reading and asking about one file at once (its read
+// path shares no mutable buffer), and threads failing at once, each of which
+// must read its own status in zverr.  Every value must come back right.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +73,44 @@ TEST(Threads, ReadersOfOneFileAtOnce) {
   for (auto& th : threads) th.join();
   for (size_t t = 0; t < errors.size(); ++t) EXPECT_EQ(errors[t], "") << "thread " << t;
   EXPECT_EQ(zvclose(shared), 0);
+}
+
+// Two threads fail different calls, first in strict turns (each reads its
+// status only after the other has failed since: a word shared by the process
+// then holds the other's status every time), then freely at once.
+TEST(Threads, EachThreadReadsItsOwnLastStatus) {
+  constexpr int kTurns = 2000, kFree = 20000;
+  struct Failing {
+    int status;
+    int (*call)();
+  };
+  const Failing failing[2] = {{ZV_EBADID, [] { return zvdimid(1 << 20, "x"); }},
+                              {ZV_EBADTYPE, [] { return zvtypelen(99); }}};
+  zverr = ZV_EIO;  // this thread's: the others start at 0
+  std::atomic<int> turn{0};
+  std::vector<std::string> errors(2);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      const Failing& mine = failing[t];
+      if (zverr != 0) errors[t] = "a new thread starts with status " + std::to_string(zverr);
+      for (int i = 0; i < kTurns; ++i) {
+        while (turn.load() != 2 * i + t) std::this_thread::yield();
+        if (i > 0 && zverr != mine.status && errors[t].empty())
+          errors[t] = "in turn " + std::to_string(i) + " the status read " + std::to_string(zverr);
+        if (mine.call() != -1 && errors[t].empty()) errors[t] = "the call did not fail";
+        turn.fetch_add(1);
+      }
+      for (int i = 0; i < kFree && errors[t].empty(); ++i) {
+        zverr = 0;
+        if (mine.call() != -1 || zverr != mine.status)
+          errors[t] = "at once, the status read " + std::to_string(zverr);
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (size_t t = 0; t < errors.size(); ++t) EXPECT_EQ(errors[t], "") << "thread " << t;
+  EXPECT_EQ(zverr, ZV_EIO) << "another thread's failure reached this thread's status";
+  zverr = 0;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The option and error words, status texts and the reporter.
+// The option word, each thread's error word, status texts and the reporter.
 #include "api/report.h"
 
 #include <zarvo.h>
@@ -11,11 +11,14 @@
 #include "engine/os_error.h"
 
 int zvopts = 0;
-int zverr = 0;
 
 namespace zarvo {
 namespace internal {
 namespace {
+
+// Trivially initialised: no thread pays for a constructor, and the word
+// exists from the thread's first call.
+thread_local int t_last_status = 0;
 
 void Emit(const char* routine, const char* message) {
   std::fprintf(stderr, "zarvo: %s: %s\n", routine ? routine : "(unknown)", message);
@@ -58,6 +61,8 @@ int Answer(int status) {
 }  // namespace zarvo
 
 extern "C" {
+
+int* zv__zverr_location(void) { return &zarvo::internal::t_last_status; }
 
 const char* zvstrerror(int status) {
   switch (status) {

@@ -3,8 +3,8 @@
 // ("zarvo: ROUTINE: MESSAGE") and the process may exit(1).  Never called
 // with a lock held, so that an exit cannot deadlock.
 //
-// Thread safety: zverr and zvopts are plain ints, as zarvo.h says; the
-// lines themselves are written with one stdio call each.
+// Thread safety: zverr is the calling thread's own word and zvopts one plain
+// int, as zarvo.h says; the lines are written with one stdio call each.
 #ifndef ZARVO_API_REPORT_H
 #define ZARVO_API_REPORT_H
 

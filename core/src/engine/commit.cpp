@@ -5,7 +5,14 @@
 // intact.  Power cuts add one rule: the slot holding the newest *synced*
 // header is never overwritten until the header in the other slot is synced
 // too, so that what a zvsync made durable stays readable.
+//
+// A failed fdatasync is final for the handle: the kernel reports a writeback
+// error once and may drop the pages it could not write, so a later sync that
+// succeeds proves nothing about them, and a header written after it could
+// claim records whose bytes are gone.  Every later commit is refused.
 #include <zarvo.h>
+
+#include <cerrno>
 
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
@@ -26,27 +33,40 @@ int OpenFile::WriteHeaderSlot(int slot, uint64_t generation, bool durable) {
   return durable ? MakeCurrentDurable() : ZV_NOERR;
 }
 
+int OpenFile::SyncFile(EnvFile* file) {
+  int err = file->Sync();
+  if (err == 0) return ZV_NOERR;
+  sync_failed_ = true;
+  return IoFailure(err, "cannot sync");
+}
+
+int OpenFile::CheckNoSyncFailed() const {
+  return sync_failed_ ? IoFailure(EIO, "a sync of this file failed before; close and reopen it")
+                      : ZV_NOERR;
+}
+
 int OpenFile::MakeCurrentDurable() {
-  int err = io_->file()->Sync();
-  if (err != 0) return IoFailure(err, "cannot sync");
+  int status = SyncFile(io_->file());
+  if (status != ZV_NOERR) return status;
   durable_slot_ = current_slot_;
   if (!directory_synced_) {
-    if ((err = env_->SyncDirectory(path_)) != 0) return IoFailure(err, "cannot sync the directory");
+    int err = env_->SyncDirectory(path_);
+    if (err != 0) return IoFailure(err, "cannot sync the directory");
     directory_synced_ = true;
   }
   return ZV_NOERR;
 }
 
 int OpenFile::Commit(bool durable) {
-  int status = io_->Flush();
+  int status = CheckNoSyncFailed();
+  if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
   // The header on disk already says all there is to say: only the data
   // needed writing (and, for a sync, the whole file syncing).
   if (!header_changed_) return durable ? MakeCurrentDurable() : ZV_NOERR;
   const int target = 1 - current_slot_;
   if (durable || target == durable_slot_) {
-    int err = io_->file()->Sync();
-    if (err != 0) return IoFailure(err, "cannot sync");
+    if ((status = SyncFile(io_->file())) != ZV_NOERR) return status;
     durable_slot_ = current_slot_;
   }
   return WriteHeaderSlot(target, generation_ + 1, durable);

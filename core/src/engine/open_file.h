@@ -6,7 +6,8 @@
 // States: define mode (after Create and Redef) admits definitions; data mode
 // (after Open and Endef) admits transfers and Sync.  Commit points (Endef,
 // Redef, Sync, Close, a rename in data mode) flush the data and then write
-// the header into the slot not holding the newest one.
+// the header into the slot not holding the newest one.  After a sync of the
+// file failed, every commit point fails with ZV_EIO (see commit.cpp).
 //
 // Processes: a file belongs to the process that opened or created it.  In a
 // forked child every writing or committing call refuses an inherited
@@ -113,6 +114,10 @@ class OpenFile {
   int Commit(bool durable);
   int WriteHeaderSlot(int slot, uint64_t generation, bool durable);
   int MakeCurrentDurable();
+  // Syncs file (this handle's, or the copy a relocation writes) and
+  // remembers a failure for good; CheckNoSyncFailed refuses commits after one.
+  int SyncFile(EnvFile* file);
+  int CheckNoSyncFailed() const;
   int EndefInPlace(const Layout& layout);
   int Relocate(const Layout& layout);
   int RewriteFresh(const Layout& layout);
@@ -141,6 +146,7 @@ class OpenFile {
   int durable_slot_ = -1;  // slot of the newest synced header, -1 none
   bool directory_synced_ = false;
   bool header_changed_ = false;  // the header in memory differs from the newest on disk
+  bool sync_failed_ = false;     // a sync failed: what it covered may be lost
 };
 
 }  // namespace internal

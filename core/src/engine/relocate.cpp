@@ -88,7 +88,7 @@ int OpenFile::Relocate(const Layout& layout) {
   if ((status = target->Flush()) != ZV_NOERR) return abandon(status);
   if ((err = target->file()->Write(SlotOffset(prologue, 0), header.data(), header.size())) != 0)
     return abandon(IoFailure(err, "cannot write the header"));
-  if ((err = target->file()->Sync()) != 0) return abandon(IoFailure(err, "cannot sync"));
+  if ((status = SyncFile(target->file())) != ZV_NOERR) return abandon(status);
   if ((err = env_->Rename(temp, path_)) != 0)
     return abandon(IoFailure(err, "cannot rename the rewritten file"));
   // From here the new file is the file, whatever the directory sync says.

@@ -1,9 +1,9 @@
 // error_scope.cpp - ZvError, the scoped setting of the core's option word.
 //
-// A scope saves both process-wide words on entry and puts both back on exit,
-// so scopes ended in reverse order of their creation leave the words as the
-// outermost one found them.  The words are unlocked: scopes on different
-// threads interfere.
+// A scope saves both words on entry and puts both back on exit, so scopes
+// ended in reverse order of their creation leave the words as the outermost
+// one found them.  zverr is the thread's own; zvopts is one unlocked word for
+// the process, so scopes on different threads interfere through it.
 #include <zarvo.h>
 #include <zarvo.hpp>
 

@@ -109,7 +109,7 @@ extern "C" {
 #define ZV_EPERM (-17)        /* write to a file opened read-only */
 #define ZV_EINDEFINE (-18)    /* operation not allowed in define mode */
 #define ZV_ENOTINDEFINE (-19) /* operation allowed only in define mode */
-#define ZV_ENOTZV (-20)       /* not a zarvo file */
+#define ZV_ENOTZV (-20)       /* not a zarvo file, or not a regular file (a FIFO, device...) */
 #define ZV_ECORRUPT (-21)     /* damaged file: check value or header contradicts itself */
 #define ZV_EVERSION (-22)     /* file written by a newer format version */
 #define ZV_ERANGE (-23)       /* value out of range for its type */
@@ -120,6 +120,8 @@ extern "C" {
 #define ZV_EEXIST (-28)       /* path exists and ZV_NOCLOBBER was given */
 #define ZV_ENOMEM (-29)       /* out of memory */
 #define ZV_EMAXFILES (-30)    /* no more file ids */
+#define ZV_EBUSY (-31)        /* the file changed too fast for a reader to follow; try again */
+#define ZV_ELINKS (-32)       /* the file has several hard links: it cannot be rewritten */
 
 /* The process-wide option and last-error words. */
 extern int zvopts;
@@ -132,8 +134,23 @@ const char* zvstrerror(int status);
 int zv__open(const char* path, int mode, unsigned int* hint, int* id);
 int zv__create(const char* path, int mode, size_t initial_size, unsigned int* hint, int* id);
 int zv_inq_format(int id, int* format);
+/* zvredef enters define mode; zvendef commits the definitions and enters
+ * data mode.  When they move existing data (a new record layout, or a header
+ * outgrowing its reserved space), zvendef rewrites the file into a new one
+ * beside it, named `.NAME.zvtmp.PID.N` in the file's own directory (as found
+ * at open, through any symlinks of the path: the links are kept), that takes
+ * the original's permissions, owner and group (where the process may set
+ * them) and extended attributes, and renames it over the original.  A file
+ * with several hard links is never rewritten, which would split its names:
+ * such a zvendef (or a zvclose in define mode) fails with ZV_ELINKS and the
+ * file stays in define mode, unchanged on disk; definitions that fit in
+ * place still commit. */
 int zvredef(int id);
 int zvendef(int id);
+/* On a writable file, makes everything written so far durable.  On a
+ * read-only one, takes up what a writer committed since (reopening the path
+ * when a writer relocated the file); ZV_EBUSY when the file changed too fast
+ * to follow (the earlier view stays; try again). */
 int zvsync(int id);
 int zvabort(int id);
 int zvclose(int id);

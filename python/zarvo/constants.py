@@ -63,6 +63,8 @@ ZV_EINVAL = -27
 ZV_EEXIST = -28
 ZV_ENOMEM = -29
 ZV_EMAXFILES = -30
+ZV_EBUSY = -31
+ZV_ELINKS = -32
 
 STATUS_NAMES = {value: name for name, value in globals().items()
                 if name.startswith("ZV_E") or name == "ZV_NOERR"}

@@ -18,8 +18,10 @@
 namespace {
 
 using zarvo::internal::Env;
+using zarvo::internal::EnvDirectory;
 using zarvo::internal::EnvFile;
 using zarvo::internal::FileIdentity;
+using zarvo::internal::FileMetadata;
 using zarvo::internal::OpenMode;
 using zarvo::internal::PosixEnv;
 using zarvo::internal::SetEnvForTesting;
@@ -53,28 +55,47 @@ class HookFile : public EnvFile {
     return err ? err : file_->LockExclusive();
   }
   int Identity(FileIdentity* identity) override { return file_->Identity(identity); }
+  int GetMetadata(FileMetadata* metadata) override { return file_->GetMetadata(metadata); }
+  int SetMetadata(const FileMetadata& metadata) override { return file_->SetMetadata(metadata); }
 
  private:
   std::unique_ptr<EnvFile> file_;
   const Hook& hook_;
 };
 
-class HookEnv : public Env {
+class HookDirectory : public EnvDirectory {
  public:
-  Hook hook = [](const std::string&) { return 0; };
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* out) override {
+  HookDirectory(std::unique_ptr<EnvDirectory> real, const Hook& hook)
+      : real_(std::move(real)), hook_(hook) {}
+  int Open(const std::string& name, OpenMode mode, std::unique_ptr<EnvFile>* out) override {
     std::unique_ptr<EnvFile> file;
-    int err = PosixEnv()->Open(path, mode, &file);
-    if (err == 0) out->reset(new HookFile(std::move(file), hook));
+    int err = real_->Open(name, mode, &file);
+    if (err == 0) out->reset(new HookFile(std::move(file), hook_));
     return err;
   }
   int Rename(const std::string& from, const std::string& to) override {
-    return PosixEnv()->Rename(from, to);
+    return real_->Rename(from, to);
   }
-  int Remove(const std::string& path) override { return PosixEnv()->Remove(path); }
-  int SyncDirectory(const std::string& path) override { return PosixEnv()->SyncDirectory(path); }
-  int Identity(const std::string& path, FileIdentity* identity) override {
-    return PosixEnv()->Identity(path, identity);
+  int Remove(const std::string& name) override { return real_->Remove(name); }
+  int Identity(const std::string& name, FileIdentity* identity) override {
+    return real_->Identity(name, identity);
+  }
+  int Sync() override { return real_->Sync(); }
+
+ private:
+  std::unique_ptr<EnvDirectory> real_;
+  const Hook& hook_;
+};
+
+class HookEnv : public Env {
+ public:
+  Hook hook = [](const std::string&) { return 0; };
+  int OpenDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* directory,
+                    std::string* name) override {
+    std::unique_ptr<EnvDirectory> real;
+    int err = PosixEnv()->OpenDirectory(path, &real, name);
+    if (err == 0) directory->reset(new HookDirectory(std::move(real), hook));
+    return err;
   }
 };
 

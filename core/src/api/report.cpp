@@ -120,6 +120,11 @@ const char* zvstrerror(int status) {
       return "out of memory";
     case ZV_EMAXFILES:
       return "no more file ids";
+    case ZV_EBUSY:
+      return "the file changed too fast to follow; try again";
+    case ZV_ELINKS:
+      return "the file has several hard links: a redefinition that moves its data would split "
+             "them";
     default:
       return "unknown status";
   }

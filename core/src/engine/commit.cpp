@@ -7,6 +7,8 @@
 // too, so that what a zvsync made durable stays readable.
 #include <zarvo.h>
 
+#include <cerrno>
+
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
@@ -31,7 +33,7 @@ int OpenFile::MakeCurrentDurable() {
   if (err != 0) return IoFailure(err, "cannot sync");
   durable_slot_ = current_slot_;
   if (!directory_synced_) {
-    if ((err = env_->SyncDirectory(path_)) != 0) return IoFailure(err, "cannot sync the directory");
+    if ((err = directory_->Sync()) != 0) return IoFailure(err, "cannot sync the directory");
     directory_synced_ = true;
   }
   return ZV_NOERR;
@@ -85,8 +87,12 @@ int OpenFile::Abort() {
   io_->Discard();
   io_.reset();
   if (fresh_) {
-    int err = env_->Remove(path_);
-    if (err != 0) return IoFailure(err, "cannot remove");
+    // Only while the name still is the file made here: another one renamed
+    // over it since is not ours to remove.
+    FileIdentity named;
+    int err = directory_->Identity(name_, &named);
+    if (err == 0 && named == identity_) err = directory_->Remove(name_);
+    if (err != 0 && err != ENOENT) return IoFailure(err, "cannot remove");
   }
   return ZV_NOERR;
 }

@@ -21,7 +21,9 @@ int EnvFile::ReadPieces(const ReadPiece* pieces, int count) {
   return 0;
 }
 
-int EnvFile::SetPermissions(uint32_t) { return 0; }
+int EnvFile::GetMetadata(FileMetadata*) { return 0; }
+
+int EnvFile::SetMetadata(const FileMetadata&) { return 0; }
 
 Env* CurrentEnv() {
   Env* env = g_test_env.load(std::memory_order_acquire);

@@ -123,7 +123,7 @@ extern "C" {
 #define ZV_EPERM (-17)        /* write to a file opened read-only */
 #define ZV_EINDEFINE (-18)    /* operation not allowed in define mode */
 #define ZV_ENOTINDEFINE (-19) /* operation allowed only in define mode */
-#define ZV_ENOTZV (-20)       /* not a zarvo file */
+#define ZV_ENOTZV (-20)       /* not a zarvo file, or not a regular file (a FIFO, device...) */
 #define ZV_ECORRUPT (-21)     /* damaged file: check value or header contradicts itself */
 #define ZV_EVERSION (-22)     /* file written by a newer format version */
 #define ZV_ERANGE (-23)       /* value out of range for its type */
@@ -135,6 +135,8 @@ extern "C" {
 #define ZV_ENOMEM (-29)       /* out of memory */
 #define ZV_EMAXFILES (-30)    /* no more file ids */
 #define ZV_EFORKED (-31)      /* write through an id inherited from the process that opened it */
+#define ZV_EBUSY (-32)        /* the file changed too fast for a reader to follow; try again */
+#define ZV_ELINKS (-33)       /* the file has several hard links: it cannot be rewritten */
 
 /* A file's lengths are checked against the data it really holds before
  * anything that large is allocated: a sparse file claiming a huge header is
@@ -206,6 +208,18 @@ int zv_inq_format(int id, int* format);
  * written so far, then the header, are written (without fdatasync).  Needs a
  * writable file in data mode.  -1 with ZV_EBADID, ZV_EPERM (read-only),
  * ZV_EINDEFINE (already in define mode), ZV_EIO. */
+
+/* zvredef enters define mode; zvendef commits the definitions and enters
+ * data mode.  When they move existing data (a new record layout, or a header
+ * outgrowing its reserved space), zvendef rewrites the file into a new one
+ * beside it, named `.NAME.zvtmp.PID.N` in the file's own directory (as found
+ * at open, through any symlinks of the path: the links are kept), that takes
+ * the original's permissions, owner and group (where the process may set
+ * them) and extended attributes, and renames it over the original.  A file
+ * with several hard links is never rewritten, which would split its names:
+ * such a zvendef (or a zvclose in define mode) fails with ZV_ELINKS and the
+ * file stays in define mode, unchanged on disk; definitions that fit in
+ * place still commit. */
 int zvredef(int id);
 
 /* zvendef: commits the definitions made since create or zvredef and enters
@@ -227,7 +241,8 @@ int zvendef(int id);
  * (new records and definitions), following the path to the new file when a
  * writer has rewritten it.  -1 with ZV_EBADID, ZV_EIO, ZV_ENOTZV,
  * ZV_EVERSION, ZV_ECORRUPT (no sound header, or one that lost dimensions or
- * variables this reader knows); the reader then keeps what it had.
+ * variables this reader knows), ZV_EBUSY (the file changed too fast to
+ * follow; try again); the reader then keeps what it had.
  * A failed sync is final for the id: the system may have dropped the writes
  * it could not make durable, so a later sync that succeeds would prove
  * nothing.  Every later commit of the id (zvsync, zvendef, zvredef, zvclose,

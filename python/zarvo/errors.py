@@ -35,6 +35,7 @@ _TOO_BIG_HINT = ("a file in the compact format (the default) keeps every variabl
 _FILE_STATUSES = frozenset((
     _c.ZV_EPERM, _c.ZV_ENOTZV, _c.ZV_ECORRUPT, _c.ZV_EVERSION, _c.ZV_ELOCKED,
     _c.ZV_EIO, _c.ZV_EEXIST, _c.ZV_ENOMEM, _c.ZV_EMAXFILES, _c.ZV_EFORKED,
+    _c.ZV_EBUSY, _c.ZV_ELINKS,
 ))
 
 

@@ -1,6 +1,6 @@
-// The fault-injecting environment: counting and failing operations, the
-// files it hands out, and the directory changes it records for a power cut
-// (the cut itself is in fault_env_power_cut.cpp).
+// The fault-injecting environment: counting and failing operations, and the
+// files it hands out (its directories are in fault_env_directory.cpp, the
+// power cut in fault_env_power_cut.cpp).
 #include "fault_env.h"
 
 #include <fcntl.h>
@@ -13,10 +13,11 @@
 
 namespace zvtest {
 
+using zarvo::internal::EnvDirectory;
 using zarvo::internal::EnvFile;
 using zarvo::internal::FileIdentity;
+using zarvo::internal::FileMetadata;
 using zarvo::internal::OpenMode;
-using zarvo::internal::PosixEnv;
 
 namespace {
 
@@ -74,6 +75,14 @@ class FaultFile : public EnvFile {
     if (int e = env_->Enter("identity", path_)) return e;
     return real_->Identity(identity);
   }
+  int GetMetadata(FileMetadata* metadata) override {
+    if (int e = env_->Enter("getmetadata", path_)) return e;
+    return real_->GetMetadata(metadata);
+  }
+  int SetMetadata(const FileMetadata& metadata) override {
+    if (int e = env_->Enter("setmetadata", path_)) return e;
+    return real_->SetMetadata(metadata);
+  }
 
  private:
   FaultEnv* env_;
@@ -82,11 +91,6 @@ class FaultFile : public EnvFile {
   std::string path_;
 };
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 }  // namespace
 
 FaultEnv::FaultEnv(Mode mode, long fault_at, int error, uint64_t seed)
@@ -94,7 +98,7 @@ FaultEnv::FaultEnv(Mode mode, long fault_at, int error, uint64_t seed)
 
 FaultEnv::~FaultEnv() {
   for (auto& change : pending_)
-    if (!change.backup.empty()) ::unlink(change.backup.c_str());
+    if (!change.backup.empty()) ::unlinkat(change.dir->fd, change.backup.c_str(), 0);
   ReleaseDescriptors();
 }
 
@@ -159,75 +163,24 @@ int FaultEnv::Enter(const char* what, const std::string& path) {
   return EIO;
 }
 
-std::string FaultEnv::BackupOf(const std::string& path) {
+std::string FaultEnv::BackupOf(const std::string& name) {
   std::lock_guard<std::mutex> lock(mu_);
-  return path + ".power-backup-" + std::to_string(++backups_);
+  return "." + name.substr(0, 64) + ".power-backup-" + std::to_string(++backups_);
 }
 
-int FaultEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) {
-  if (int e = Enter("open", path)) return e;
+int FaultEnv::OpenIn(const RawDirectoryPtr& dir, EnvDirectory* real, const std::string& name,
+                     OpenMode mode, std::unique_ptr<EnvFile>* file) {
+  if (int e = Enter("open", name)) return e;
   struct stat st;
-  bool existed = ::stat(path.c_str(), &st) == 0;
-  std::unique_ptr<EnvFile> real;
-  if (int e = PosixEnv()->Open(path, mode, &real)) return e;
+  bool existed = ::fstatat(dir->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  std::unique_ptr<EnvFile> opened;
+  if (int e = real->Open(name, mode, &opened)) return e;
   if (!existed) {
     std::lock_guard<std::mutex> lock(mu_);
-    pending_.push_back({DirectoryChange::kCreated, path, "", ""});
+    pending_.push_back({DirectoryChange::kCreated, dir, name, "", ""});
   }
-  file->reset(new FaultFile(this, std::move(real), ShadowOf(path), path));
+  file->reset(new FaultFile(this, std::move(opened), ShadowOf(dir->fd, name), name));
   return 0;
-}
-
-int FaultEnv::Rename(const std::string& from, const std::string& to) {
-  if (int e = Enter("rename", to)) return e;
-  std::string backup;
-  struct stat st;
-  if (::stat(to.c_str(), &st) == 0) {
-    backup = BackupOf(to);
-    if (::link(to.c_str(), backup.c_str()) != 0) backup.clear();
-  }
-  if (int e = PosixEnv()->Rename(from, to)) {
-    if (!backup.empty()) ::unlink(backup.c_str());
-    return e;
-  }
-  std::lock_guard<std::mutex> lock(mu_);
-  pending_.push_back({DirectoryChange::kRenamed, to, from, backup});
-  return 0;
-}
-
-int FaultEnv::Remove(const std::string& path) {
-  if (int e = Enter("remove", path)) return e;
-  std::string backup = BackupOf(path);
-  if (::link(path.c_str(), backup.c_str()) != 0) backup.clear();
-  if (int e = PosixEnv()->Remove(path)) {
-    if (!backup.empty()) ::unlink(backup.c_str());
-    return e;
-  }
-  std::lock_guard<std::mutex> lock(mu_);
-  if (!backup.empty()) pending_.push_back({DirectoryChange::kRemoved, path, "", backup});
-  return 0;
-}
-
-int FaultEnv::SyncDirectory(const std::string& path) {
-  if (int e = Enter("syncdir", path)) return e;
-  if (int e = PosixEnv()->SyncDirectory(path)) return e;
-  std::lock_guard<std::mutex> lock(mu_);
-  std::string dir = DirectoryOf(path);
-  std::vector<DirectoryChange> kept;
-  for (auto& change : pending_) {
-    if (DirectoryOf(change.path) == dir) {
-      if (!change.backup.empty()) ::unlink(change.backup.c_str());
-    } else {
-      kept.push_back(change);
-    }
-  }
-  pending_.swap(kept);
-  return 0;
-}
-
-int FaultEnv::Identity(const std::string& path, FileIdentity* identity) {
-  if (int e = Enter("identity", path)) return e;
-  return PosixEnv()->Identity(path, identity);
 }
 
 }  // namespace zvtest

@@ -1,6 +1,7 @@
 // fault_env.h - an I/O environment for tests that stands in front of the
-// POSIX one and counts every operation (opens, reads, writes, syncs, sizes,
-// truncations, locks, identities, renames, removals, directory syncs).  It
+// POSIX one and counts every operation (directory opens, file opens, reads,
+// writes, syncs, sizes, truncations, locks, identities, metadata reads and
+// writes, renames, removals, directory syncs).  It
 // can fail the k-th operation with an errno value, or cut the power at the
 // k-th: every write not yet synced is dropped (each file returns to its
 // content at its last successful Sync), every creation, rename and removal
@@ -60,12 +61,30 @@ class FaultEnv : public zarvo::internal::Env {
   // Names of the operations so far ("write /path" ...), for failure messages.
   std::string OperationName(long number) const;
 
-  int Open(const std::string& path, zarvo::internal::OpenMode mode,
-           std::unique_ptr<zarvo::internal::EnvFile>* file) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Remove(const std::string& path) override;
-  int SyncDirectory(const std::string& path) override;
-  int Identity(const std::string& path, zarvo::internal::FileIdentity* identity) override;
+  int OpenDirectory(const std::string& path,
+                    std::unique_ptr<zarvo::internal::EnvDirectory>* directory,
+                    std::string* name) override;
+
+  // A directory as the power cut sees it: a raw descriptor of its own (the
+  // core's may be closed by then), and its name for messages.
+  struct RawDirectory {
+    int fd = -1;
+    uint64_t device = 0, inode = 0;
+    std::string label;
+    ~RawDirectory();
+  };
+  using RawDirectoryPtr = std::shared_ptr<RawDirectory>;
+
+  // The operations of a directory handed out (fault_env_directory.cpp),
+  // each counted and each a change a power cut may undo.
+  int OpenIn(const RawDirectoryPtr& dir, zarvo::internal::EnvDirectory* real,
+             const std::string& name, zarvo::internal::OpenMode mode,
+             std::unique_ptr<zarvo::internal::EnvFile>* file);
+  int RenameIn(const RawDirectoryPtr& dir, zarvo::internal::EnvDirectory* real,
+               const std::string& from, const std::string& to);
+  int RemoveIn(const RawDirectoryPtr& dir, zarvo::internal::EnvDirectory* real,
+               const std::string& name);
+  int SyncIn(const RawDirectoryPtr& dir, zarvo::internal::EnvDirectory* real);
 
   // The content of one file as a power cut would leave it.
   struct Shadow {
@@ -89,13 +108,14 @@ class FaultEnv : public zarvo::internal::Env {
  private:
   struct DirectoryChange {
     enum Kind { kCreated, kRenamed, kRemoved } kind;
-    std::string path;    // created or removed path; rename target
+    RawDirectoryPtr dir;
+    std::string name;    // created or removed name; rename target
     std::string from;    // rename source
     std::string backup;  // hard link keeping a replaced or removed file
   };
 
-  std::shared_ptr<Shadow> ShadowOf(const std::string& path);
-  std::string BackupOf(const std::string& path);
+  std::shared_ptr<Shadow> ShadowOf(int dir_fd, const std::string& name);
+  std::string BackupOf(const std::string& name);
   void CutPower();
   bool RestoreDurable(Shadow& s);
   void ReplaySomeUnsynced(Shadow& s);

@@ -120,23 +120,27 @@ void FaultEnv::CutPower() {
   for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
     switch (it->kind) {
       case DirectoryChange::kCreated:
-        ::unlink(it->path.c_str());
+        ::unlinkat(it->dir->fd, it->name.c_str(), 0);
         break;
       case DirectoryChange::kRenamed:
-        ::rename(it->path.c_str(), it->from.c_str());
-        if (!it->backup.empty()) ::rename(it->backup.c_str(), it->path.c_str());
+        ::renameat(it->dir->fd, it->name.c_str(), it->dir->fd, it->from.c_str());
+        if (!it->backup.empty())
+          ::renameat(it->dir->fd, it->backup.c_str(), it->dir->fd, it->name.c_str());
         break;
       case DirectoryChange::kRemoved:
-        ::rename(it->backup.c_str(), it->path.c_str());
+        ::renameat(it->dir->fd, it->backup.c_str(), it->dir->fd, it->name.c_str());
         break;
     }
   }
   pending_.clear();
 }
 
-std::shared_ptr<FaultEnv::Shadow> FaultEnv::ShadowOf(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::shared_ptr<FaultEnv::Shadow> FaultEnv::ShadowOf(int dir_fd, const std::string& name) {
+  // Opened after the real env accepted the file as a regular one; never
+  // waiting on anything else put there since.
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::openat(dir_fd, name.c_str(), O_RDWR | flags);
+  if (fd < 0) fd = ::openat(dir_fd, name.c_str(), O_RDONLY | flags);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     if (fd >= 0) ::close(fd);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,11 +107,20 @@ long CountOperations(const Variant& variant, bool second_session, std::vector<st
   for (size_t i = 0; i < w.results().size(); ++i)
     EXPECT_EQ(w.results()[i], 0) << "without faults " << w.call_names()[i] << " failed";
   EXPECT_EQ(CheckReopened(dir.file("count.zv"), w, w.Expectations(false), false), "");
+  std::set<std::string> kinds;
   for (long op = 1; op <= env.operations(); ++op) names->push_back(env.OperationName(op));
-  bool renamed = false;
-  for (long op = 1; op <= env.operations(); ++op)
-    renamed = renamed || env.OperationName(op).rfind("rename", 0) == 0;
-  EXPECT_EQ(renamed, !variant.in_place) << "the redefinition did not take the path intended";
+  for (long op = 1; op <= env.operations(); ++op) {
+    std::string name = env.OperationName(op);
+    kinds.insert(name.substr(0, name.find(' ')));
+  }
+  EXPECT_EQ(kinds.count("rename"), variant.in_place ? 0u : 1u)
+      << "the redefinition did not take the path intended";
+  // Every kind of operation on the file's directory, and each of those a
+  // relocation adds, meets the faults.
+  for (const char* kind : {"opendir", "identity", "syncdir"})
+    EXPECT_EQ(kinds.count(kind), 1u) << kind;
+  for (const char* kind : {"getmetadata", "setmetadata"})
+    EXPECT_EQ(kinds.count(kind), variant.in_place ? 0u : 1u) << kind;
   if (std::getenv("ZARVO_FAULT_LIST")) {
     for (long op = 1; op <= env.operations(); ++op)
       std::printf("  operation %ld: %s (in %s)\n", op, env.OperationName(op).c_str(),

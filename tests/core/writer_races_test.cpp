@@ -13,15 +13,13 @@
 #include <vector>
 
 #include "env/env.h"
+#include "forwarding_env.h"
 #include "temp_dir.h"
 
 namespace {
 
 using zarvo::internal::Env;
 using zarvo::internal::EnvFile;
-using zarvo::internal::FileIdentity;
-using zarvo::internal::OpenMode;
-using zarvo::internal::PosixEnv;
 using zarvo::internal::SetEnvForTesting;
 
 // The hook sees each operation ("write", "truncate", "sync", "lock") on a
@@ -29,52 +27,38 @@ using zarvo::internal::SetEnvForTesting;
 // to fail it.
 using Hook = std::function<int(const std::string& op)>;
 
-class HookFile : public EnvFile {
+class HookFile final : public zvtest::ForwardingFile {
  public:
-  HookFile(std::unique_ptr<EnvFile> file, const Hook& hook) : file_(std::move(file)), hook_(hook) {}
-  int Read(uint64_t offset, void* data, size_t n, size_t* got) override {
-    return file_->Read(offset, data, n, got);
-  }
+  HookFile(std::unique_ptr<EnvFile> file, const Hook& hook)
+      : ForwardingFile(std::move(file)), hook_(hook) {}
   int Write(uint64_t offset, const void* data, size_t n) override {
     int err = hook_("write");
-    return err ? err : file_->Write(offset, data, n);
+    return err ? err : real()->Write(offset, data, n);
   }
   int Sync() override {
     int err = hook_("sync");
-    return err ? err : file_->Sync();
+    return err ? err : real()->Sync();
   }
-  int Size(uint64_t* size) override { return file_->Size(size); }
   int Truncate(uint64_t size) override {
     int err = hook_("truncate");
-    return err ? err : file_->Truncate(size);
+    return err ? err : real()->Truncate(size);
   }
   int LockExclusive() override {
     int err = hook_("lock");
-    return err ? err : file_->LockExclusive();
+    return err ? err : real()->LockExclusive();
   }
-  int Identity(FileIdentity* identity) override { return file_->Identity(identity); }
 
  private:
-  std::unique_ptr<EnvFile> file_;
   const Hook& hook_;
 };
 
-class HookEnv : public Env {
+class HookEnv final : public zvtest::ForwardingEnv {
  public:
   Hook hook = [](const std::string&) { return 0; };
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* out) override {
-    std::unique_ptr<EnvFile> file;
-    int err = PosixEnv()->Open(path, mode, &file);
-    if (err == 0) out->reset(new HookFile(std::move(file), hook));
-    return err;
-  }
-  int Rename(const std::string& from, const std::string& to) override {
-    return PosixEnv()->Rename(from, to);
-  }
-  int Remove(const std::string& path) override { return PosixEnv()->Remove(path); }
-  int SyncDirectory(const std::string& path) override { return PosixEnv()->SyncDirectory(path); }
-  int Identity(const std::string& path, FileIdentity* identity) override {
-    return PosixEnv()->Identity(path, identity);
+
+ protected:
+  std::unique_ptr<EnvFile> WrapFile(std::unique_ptr<EnvFile> file) override {
+    return std::make_unique<HookFile>(std::move(file), hook);
   }
 };
 

@@ -41,13 +41,14 @@ int file_error(const std::string& path, const std::string& message) {
 
 // The core's message for a failed open.  An operating-system failure gets
 // the system's own reason where the path shows it, so that a mistyped name
-// reads "No such file or directory".
+// reads "No such file or directory"; a path that is no file says what it is.
 std::string open_failure(const std::string& path, int status) {
   std::string message = zvstrerror(status);
-  if (status != ZV_EIO) return message;
+  if (status != ZV_EIO && status != ZV_ENOTZV) return message;
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return message + " (" + std::strerror(errno) + ")";
   if (S_ISDIR(info.st_mode)) return message + " (is a directory)";
+  if (!S_ISREG(info.st_mode)) return message + " (not a regular file)";
   if (access(path.c_str(), R_OK) != 0) return message + " (" + std::strerror(errno) + ")";
   return message;
 }

@@ -130,6 +130,11 @@ const char* zvstrerror(int status) {
       return "no more file ids";
     case ZV_EFORKED:
       return "the file was opened by another process (a fork's parent); reopen it in this one";
+    case ZV_EBUSY:
+      return "the file changed too fast to follow; try again";
+    case ZV_ELINKS:
+      return "the file has several hard links: a redefinition that moves its data would split "
+             "them";
     default:
       return "unknown status";
   }

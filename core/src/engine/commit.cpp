@@ -50,7 +50,7 @@ int OpenFile::MakeCurrentDurable() {
   if (status != ZV_NOERR) return status;
   durable_slot_ = current_slot_;
   if (!directory_synced_) {
-    int err = env_->SyncDirectory(path_);
+    int err = directory_->Sync();
     if (err != 0) return IoFailure(err, "cannot sync the directory");
     directory_synced_ = true;
   }
@@ -110,8 +110,12 @@ int OpenFile::Abort() {
   io_->Discard();
   io_.reset();
   if (fresh_) {
-    int err = env_->Remove(path_);
-    if (err != 0) return IoFailure(err, "cannot remove");
+    // Only while the name still is the file made here: another one renamed
+    // over it since is not ours to remove.
+    FileIdentity named;
+    int err = directory_->Identity(name_, &named);
+    if (err == 0 && named == identity_) err = directory_->Remove(name_);
+    if (err != 0 && err != ENOENT) return IoFailure(err, "cannot remove");
   }
   return ZV_NOERR;
 }

@@ -22,13 +22,26 @@ namespace {
 // is tried again a few times while the path keeps changing.
 constexpr int kOpenAttempts = 8;
 
-int OpenNamedFile(Env* env, const std::string& path, OpenMode mode, bool lock, const char* routine,
-                  const char* action, std::unique_ptr<EnvFile>* out) {
+int OpenFailure(int err, const char* action) {
+  return err == kNotRegularFile ? ZV_ENOTZV : IoFailure(err, action);
+}
+
+// The directory that holds the file path names, found once for the file's
+// whole life.
+int LocateFile(Env* env, const std::string& path, std::unique_ptr<EnvDirectory>* directory,
+               std::string* name) {
+  int err = env->OpenDirectory(path, directory, name);
+  return err != 0 ? OpenFailure(err, "cannot open") : ZV_NOERR;
+}
+
+int OpenNamedFile(EnvDirectory* directory, const std::string& name, const std::string& path,
+                  OpenMode mode, bool lock, const char* routine, const char* action,
+                  std::unique_ptr<EnvFile>* out) {
   for (int attempt = 1;; ++attempt) {
     std::unique_ptr<EnvFile> file;
-    int err = env->Open(path, mode, &file);
+    int err = directory->Open(name, mode, &file);
     if (err == EEXIST && mode == OpenMode::kCreateExclusive) return ZV_EEXIST;
-    if (err != 0) return IoFailure(err, action);
+    if (err != 0) return OpenFailure(err, action);
     if (!lock) {
       *out = std::move(file);
       return ZV_NOERR;
@@ -37,7 +50,7 @@ int OpenNamedFile(Env* env, const std::string& path, OpenMode mode, bool lock, c
     if (status != ZV_NOERR) return status;
     FileIdentity held, named;
     if ((err = file->Identity(&held)) != 0) return IoFailure(err, "cannot stat");
-    err = env->Identity(path, &named);
+    err = directory->Identity(name, &named);
     if (err == 0 && held == named) {
       *out = std::move(file);
       return ZV_NOERR;
@@ -49,39 +62,44 @@ int OpenNamedFile(Env* env, const std::string& path, OpenMode mode, bool lock, c
 
 }  // namespace
 
+void OpenFile::AdoptHeader(const Prologue& prologue, CurrentHeader&& header) {
+  prologue_ = prologue;
+  schema_ = std::move(header.schema);
+  layout_ = std::move(header.layout);
+  generation_ = header.generation;
+  current_slot_ = header.slot;
+  vars_at_redef_ = static_cast<int>(schema_.vars.size());
+}
+
 int OpenFile::Open(const std::string& path, const OpenOptions& options,
                    std::unique_ptr<OpenFile>* out) {
-  Env* env = CurrentEnv();
+  std::unique_ptr<OpenFile> f(new OpenFile());
+  int status = LocateFile(CurrentEnv(), path, &f->directory_, &f->name_);
+  if (status != ZV_NOERR) return status;
   std::unique_ptr<EnvFile> file;
-  int status =
-      OpenNamedFile(env, path, options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly,
-                    options.writable, "zvopen", "cannot open", &file);
+  status = OpenNamedFile(f->directory_.get(), f->name_, path,
+                         options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly,
+                         options.writable, "zvopen", "cannot open", &file);
   if (status != ZV_NOERR) return status;
   // Size and prologue are read once the lock is held, so that a writer that
   // closed in between cannot leave us an older picture of the file.
   uint64_t size = 0;
   int err = file->Size(&size);
   if (err != 0) return IoFailure(err, "cannot stat");
-  std::unique_ptr<OpenFile> f(new OpenFile());
-  status = ReadPrologue(file.get(), size, &f->prologue_);
+  Prologue prologue;
+  status = ReadPrologue(file.get(), size, &prologue);
   if (status != ZV_NOERR) return status;
   CurrentHeader header;
-  if ((status = ReadCurrentHeader(file.get(), size, f->prologue_, &header)) != ZV_NOERR)
-    return status;
+  if ((status = ReadCurrentHeader(file.get(), size, prologue, &header)) != ZV_NOERR) return status;
   if ((err = file->Identity(&f->identity_)) != 0) return IoFailure(err, "cannot stat");
   f->path_ = path;
-  f->env_ = env;
   f->writable_ = options.writable;
-  f->schema_ = std::move(header.schema);
-  f->layout_ = std::move(header.layout);
-  f->generation_ = header.generation;
-  f->current_slot_ = header.slot;
+  f->AdoptHeader(prologue, std::move(header));
   // Which slot an earlier writer synced is unknown: the current one may be a
   // header it left unsynced, the other one the last it synced.  Count the
   // other one as durable, so that this session's first header write, which
   // goes there, syncs the current one first.
-  f->durable_slot_ = 1 - header.slot;
-  f->vars_at_redef_ = static_cast<int>(f->schema_.vars.size());
+  f->durable_slot_ = 1 - f->current_slot_;
   f->header_reserve_ = f->prologue_.slot_size;
   f->io_.reset(new FileIo(std::move(file), size, options.buffer_size));
   *out = std::move(f);
@@ -96,17 +114,17 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
   const uint64_t slot_size = RoundUp(reserve, 4096);
   if (kPrologueSize + 2 * slot_size >= FormatLimit(format)) return ZV_ETOOBIG;
 
-  Env* env = CurrentEnv();
+  std::unique_ptr<OpenFile> f(new OpenFile());
+  int status = LocateFile(CurrentEnv(), path, &f->directory_, &f->name_);
+  if (status != ZV_NOERR) return status;
   std::unique_ptr<EnvFile> file;
   // Locked before it is cut: a file that a writer holds is left alone.
-  int status = OpenNamedFile(
-      env, path, options.no_clobber ? OpenMode::kCreateExclusive : OpenMode::kCreateOrOpen, true,
-      "zvcreate", "cannot create", &file);
+  status = OpenNamedFile(f->directory_.get(), f->name_, path,
+                         options.no_clobber ? OpenMode::kCreateExclusive : OpenMode::kCreateOrOpen,
+                         true, "zvcreate", "cannot create", &file);
   if (status != ZV_NOERR) return status;
 
-  std::unique_ptr<OpenFile> f(new OpenFile());
   f->path_ = path;
-  f->env_ = env;
   f->writable_ = true;
   f->defining_ = true;
   f->fresh_ = true;
@@ -134,7 +152,7 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
   if (err != 0) {
     status = IoFailure(err, "cannot create");
     file.reset();
-    if (emptied) env->Remove(path);
+    if (emptied) f->directory_->Remove(f->name_);
     return status;
   }
   f->generation_ = 1;

@@ -29,6 +29,7 @@
 
 #include "engine/file_io.h"
 #include "engine/process.h"
+#include "engine/header_reader.h"
 #include "env/env.h"
 #include "format/layout.h"
 #include "format/prologue.h"
@@ -111,6 +112,8 @@ class OpenFile {
   int CommitRename(const std::function<void()>& undo);
   AttributeList* MutableAttributes(int varid);
   int ReaderSync();
+  // Takes up a header read from the file (at open, or at a reader's sync).
+  void AdoptHeader(const Prologue& prologue, CurrentHeader&& header);
   int Commit(bool durable);
   int WriteHeaderSlot(int slot, uint64_t generation, bool durable);
   int MakeCurrentDurable();
@@ -128,8 +131,11 @@ class OpenFile {
 
   // Only Open and Create make an OpenFile: this is the process that opened it.
   const pid_t opener_ = CurrentProcess();
-  std::string path_;
-  Env* env_ = nullptr;
+  std::string path_;  // as the caller gave it, for messages
+  // Where the file is: its directory, found once at open, and its name
+  // there.  Every later use of the path goes through them.
+  std::unique_ptr<EnvDirectory> directory_;
+  std::string name_;
   std::unique_ptr<FileIo> io_;
   FileIdentity identity_;
   Prologue prologue_;

@@ -23,33 +23,47 @@
 
 namespace zarvo {
 namespace internal {
+namespace {
+
+// A name of our own beside the original, never a file someone else made,
+// and short enough for any original's name: a bounded part of that name
+// (so that a leftover of a crash says whose it was), the process and a
+// counter.
+std::string TemporaryName(const std::string& name, unsigned counter) {
+  constexpr size_t kNameKept = 64;
+  return "." + name.substr(0, kNameKept) + ".zvtmp." + std::to_string(::getpid()) + "." +
+         std::to_string(counter);
+}
+
+}  // namespace
 
 int OpenFile::Relocate(const Layout& layout) {
+  // The rewritten file replaces the original under its name: it takes the
+  // original's permissions, owner, group and extended attributes.  A file
+  // with other hard links would keep the old content under those names.
+  FileMetadata original;
+  int err = io_->file()->GetMetadata(&original);
+  if (err != 0) return IoFailure(err, "cannot read the file's owner and permissions");
+  if (original.links > 1) return ZV_ELINKS;
   int status = io_->Flush();
   if (status != ZV_NOERR) return status;
-  // A name of our own beside the original; never a file someone else made.
   static std::atomic<unsigned> counter{0};
   std::string temp;
   std::unique_ptr<EnvFile> file;
-  int err = EEXIST;
+  err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    temp =
-        path_ + ".zvtmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-    err = env_->Open(temp, OpenMode::kCreateExclusive, &file);
+    temp = TemporaryName(name_, counter.fetch_add(1));
+    err = directory_->Open(temp, OpenMode::kCreateExclusive, &file);
   }
   if (err != 0) return IoFailure(err, "cannot create the rewritten file");
   auto give_up = [&](int why) {
     file.reset();
-    env_->Remove(temp);
+    directory_->Remove(temp);
     return why;
   };
-  if ((status = TakeWriterLock(file.get(), temp, "zvendef")) != ZV_NOERR) return give_up(status);
-  // The rewritten file replaces the original under its name: it takes the
-  // original's permissions, never the wider ones of a new file.
-  FileIdentity original;
-  if ((err = io_->file()->Identity(&original)) != 0 ||
-      (err = file->SetPermissions(original.permissions)) != 0)
-    return give_up(IoFailure(err, "cannot give the rewritten file the original's permissions"));
+  if ((status = TakeWriterLock(file.get(), path_, "zvendef")) != ZV_NOERR) return give_up(status);
+  if ((err = file->SetMetadata(original)) != 0)
+    return give_up(IoFailure(err, "cannot give the rewritten file the original's owner and mode"));
   Prologue prologue = prologue_;
   prologue.slot_size = layout.slot_size;
   std::vector<unsigned char> bytes = EncodePrologue(prologue);
@@ -61,7 +75,7 @@ int OpenFile::Relocate(const Layout& layout) {
   auto abandon = [&](int why) {
     target->Discard();
     target.reset();
-    env_->Remove(temp);
+    directory_->Remove(temp);
     return why;
   };
 
@@ -89,10 +103,10 @@ int OpenFile::Relocate(const Layout& layout) {
   if ((err = target->file()->Write(SlotOffset(prologue, 0), header.data(), header.size())) != 0)
     return abandon(IoFailure(err, "cannot write the header"));
   if ((status = SyncFile(target->file())) != ZV_NOERR) return abandon(status);
-  if ((err = env_->Rename(temp, path_)) != 0)
+  if ((err = directory_->Rename(temp, name_)) != 0)
     return abandon(IoFailure(err, "cannot rename the rewritten file"));
   // From here the new file is the file, whatever the directory sync says.
-  err = env_->SyncDirectory(path_);
+  err = directory_->Sync();
   io_->Discard();
   io_ = std::move(target);
   prologue_ = prologue;

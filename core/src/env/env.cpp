@@ -21,7 +21,9 @@ int EnvFile::ReadPieces(const ReadPiece* pieces, int count) {
   return 0;
 }
 
-int EnvFile::SetPermissions(uint32_t) { return 0; }
+int EnvFile::GetMetadata(FileMetadata*) { return 0; }
+
+int EnvFile::SetMetadata(const FileMetadata&) { return 0; }
 
 int EnvFile::DataBytes(uint64_t, uint64_t n, uint64_t* data) {
   *data = n;

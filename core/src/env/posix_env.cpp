@@ -1,4 +1,6 @@
-// The POSIX env: pread/pwrite, fdatasync, open-file-description locks.
+// The POSIX env's files: pread/pwrite, fdatasync, open-file-description
+// locks.  Directories and metadata are in posix_directory.cpp and
+// posix_metadata.cpp.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include "env/env.h"
+#include "env/posix_internal.h"
 
 namespace zarvo {
 namespace internal {
@@ -118,12 +121,13 @@ class PosixFile final : public EnvFile {
     if (::fstat(fd_, &st) != 0) return errno;
     identity->device = static_cast<uint64_t>(st.st_dev);
     identity->inode = static_cast<uint64_t>(st.st_ino);
-    identity->permissions = static_cast<uint32_t>(st.st_mode & 07777);
     return 0;
   }
 
-  int SetPermissions(uint32_t permissions) override {
-    return ::fchmod(fd_, static_cast<mode_t>(permissions)) == 0 ? 0 : errno;
+  int GetMetadata(FileMetadata* metadata) override { return ReadPosixMetadata(fd_, metadata); }
+
+  int SetMetadata(const FileMetadata& metadata) override {
+    return WritePosixMetadata(fd_, metadata);
   }
 
   // Walks the data extents with SEEK_DATA/SEEK_HOLE.  Only the returned
@@ -167,79 +171,19 @@ class PosixFile final : public EnvFile {
   pid_t lock_holder_ = 0;  // the process that took the lock, 0 while none is held
 };
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 class PosixEnvImpl final : public Env {
  public:
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
-    int flags = O_CLOEXEC;
-    switch (mode) {
-      case OpenMode::kReadOnly:
-        flags |= O_RDONLY;
-        break;
-      case OpenMode::kReadWrite:
-        flags |= O_RDWR;
-        break;
-      case OpenMode::kCreateExclusive:
-        flags |= O_RDWR | O_CREAT | O_EXCL;
-        break;
-      case OpenMode::kCreateOrOpen:
-        flags |= O_RDWR | O_CREAT;
-        break;
-    }
-    int fd;
-    do {
-      fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
-    struct stat st;
-    int err = ::fstat(fd, &st) != 0 ? errno : 0;
-    if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if (err != 0) {
-      ::close(fd);
-      return err;
-    }
-    file->reset(new PosixFile(fd));
-    return 0;
-  }
-
-  int Rename(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  }
-
-  int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
-
-  int SyncDirectory(const std::string& path) override {
-    int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int err = 0;
-    while (::fsync(fd) != 0) {
-      if (errno != EINTR) {
-        // Some filesystems cannot sync a directory; that is not a failure of ours.
-        err = errno == EINVAL || errno == ENOTSUP ? 0 : errno;
-        break;
-      }
-    }
-    ::close(fd);
-    return err;
-  }
-
-  int Identity(const std::string& path, FileIdentity* identity) override {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errno;
-    identity->device = static_cast<uint64_t>(st.st_dev);
-    identity->inode = static_cast<uint64_t>(st.st_ino);
-    identity->permissions = static_cast<uint32_t>(st.st_mode & 07777);
-    return 0;
+  int OpenDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* directory,
+                    std::string* name) override {
+    return OpenPosixDirectory(path, directory, name);
   }
 };
 
 }  // namespace
+
+std::unique_ptr<EnvFile> AdoptPosixFile(int fd) {
+  return std::unique_ptr<EnvFile>(new PosixFile(fd));
+}
 
 Env* PosixEnv() {
   static Env* env = new PosixEnvImpl();  // never destroyed: usable until exit

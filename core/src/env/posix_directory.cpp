@@ -1,0 +1,160 @@
+// The POSIX env's directories: a path is resolved once, to the directory
+// that holds the file (following the symlinks of its final component) and
+// the file's name there; from then on every operation is relative to that
+// directory's descriptor (openat, renameat, unlinkat, fstatat), so neither
+// chdir nor a symlink pointed elsewhere moves the file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "env/env.h"
+#include "env/posix_internal.h"
+
+namespace zarvo {
+namespace internal {
+namespace {
+
+// As the kernel bounds symlink chains.
+constexpr int kMaxSymlinkHops = 40;
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows path's final component while it is a symlink; what is left names
+// a file, something else, or nothing yet.
+int FollowFinalSymlinks(std::string* path) {
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (hops == kMaxSymlinkHops) return ELOOP;
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(path->c_str(), target, sizeof target);
+    if (n < 0) return errno;
+    if (n == 0) return ENOENT;
+    if (static_cast<size_t>(n) == sizeof target) return ENAMETOOLONG;
+    std::string next(target, static_cast<size_t>(n));
+    if (next[0] != '/' && path->find('/') != std::string::npos)
+      next = DirectoryOf(*path) + "/" + next;
+    *path = next;
+  }
+}
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadOnly:
+      return O_RDONLY;
+    case OpenMode::kReadWrite:
+      return O_RDWR;
+    case OpenMode::kCreateExclusive:
+      return O_RDWR | O_CREAT | O_EXCL;
+    case OpenMode::kCreateOrOpen:
+      return O_RDWR | O_CREAT;
+  }
+  return O_RDONLY;
+}
+
+class PosixDirectory final : public EnvDirectory {
+ public:
+  explicit PosixDirectory(int fd) : fd_(fd) {}
+  ~PosixDirectory() override { ::close(fd_); }
+
+  int Open(const std::string& name, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
+    // Without O_NONBLOCK a FIFO would wait for its other end; O_NOFOLLOW
+    // keeps a symlink put in the file's place from leading elsewhere.
+    const int flags = OpenFlags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd;
+    do {
+      fd = ::openat(fd_, name.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == EISDIR || errno == ELOOP || errno == ENXIO) return kNotRegularFile;
+      return errno;
+    }
+    struct stat st;
+    int err = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (err == 0 && !S_ISREG(st.st_mode)) err = kNotRegularFile;
+    if (err == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+    if (err != 0) {
+      ::close(fd);
+      return err;
+    }
+    *file = AdoptPosixFile(fd);
+    return 0;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0 ? 0 : errno;
+  }
+
+  int Remove(const std::string& name) override {
+    return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
+  }
+
+  int Identity(const std::string& name, FileIdentity* identity) override {
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    identity->device = static_cast<uint64_t>(st.st_dev);
+    identity->inode = static_cast<uint64_t>(st.st_ino);
+    return 0;
+  }
+
+  int Sync() override {
+    while (::fsync(fd_) != 0) {
+      // Some filesystems cannot sync a directory; that is not a failure of ours.
+      if (errno == EINVAL || errno == ENOTSUP) return 0;
+      if (errno == EBADF) return EACCES;  // opened for searching only
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int ResolveFileEntry(const std::string& path, std::string* directory, std::string* name) {
+  if (path.empty()) return ENOENT;
+  std::string resolved = path;
+  int err = FollowFinalSymlinks(&resolved);
+  if (err != 0) return err;
+  *name = NameOf(resolved);
+  if (name->empty() || *name == "." || *name == "..") return kNotRegularFile;
+  *directory = DirectoryOf(resolved);
+  return 0;
+}
+
+int OpenPosixDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* directory,
+                       std::string* name) {
+  std::string folder, entry;
+  int err = ResolveFileEntry(path, &folder, &entry);
+  if (err != 0) return err;
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  // A directory the process may search but not list still reaches its
+  // files; only its sync needs more.
+  if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  directory->reset(new PosixDirectory(fd));
+  *name = entry;
+  return 0;
+}
+
+}  // namespace internal
+}  // namespace zarvo

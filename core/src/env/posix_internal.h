@@ -1,0 +1,35 @@
+// posix_internal.h - the pieces of the POSIX env that live in files of their
+// own: finding and using directories (posix_directory.cpp) and a file's
+// metadata (posix_metadata.cpp), around the file object of posix_env.cpp.
+//
+// Thread safety: as env.h says for the objects these make.
+#ifndef ZARVO_ENV_POSIX_INTERNAL_H
+#define ZARVO_ENV_POSIX_INTERNAL_H
+
+#include <memory>
+#include <string>
+
+#include "env/env.h"
+
+namespace zarvo {
+namespace internal {
+
+// The env's file object over an open descriptor, which it then owns.
+std::unique_ptr<EnvFile> AdoptPosixFile(int fd);
+
+// Where the file path names is: the directory holding the final target of
+// the symlinks of path's final component, and the target's name there (see
+// Env::OpenDirectory).  Also for test envs that keep descriptors of their own.
+int ResolveFileEntry(const std::string& path, std::string* directory, std::string* name);
+
+// Env::OpenDirectory of the POSIX env.
+int OpenPosixDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* directory,
+                       std::string* name);
+
+int ReadPosixMetadata(int fd, FileMetadata* metadata);
+int WritePosixMetadata(int fd, const FileMetadata& metadata);
+
+}  // namespace internal
+}  // namespace zarvo
+
+#endif  // ZARVO_ENV_POSIX_INTERNAL_H

@@ -5,11 +5,6 @@
 // cannot be read ("zvdump: FILE: message" on standard error), 2 on a usage
 // error (a bad option, a variable the file lacks, a slice outside the
 // variable).
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -19,6 +14,7 @@
 
 #include "catalogue.hpp"
 #include "json_dump.hpp"
+#include "open_failure.hpp"
 #include "options.hpp"
 #include "outline_printer.hpp"
 #include "values_printer.hpp"
@@ -37,19 +33,6 @@ int usage_error(const std::string& message) {
 int file_error(const std::string& path, const std::string& message) {
   std::cerr << "zvdump: " << path << ": " << message << "\n";
   return kExitFailure;
-}
-
-// The core's message for a failed open.  An operating-system failure gets
-// the system's own reason where the path shows it, so that a mistyped name
-// reads "No such file or directory".
-std::string open_failure(const std::string& path, int status) {
-  std::string message = zvstrerror(status);
-  if (status != ZV_EIO) return message;
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return message + " (" + std::strerror(errno) + ")";
-  if (S_ISDIR(info.st_mode)) return message + " (is a directory)";
-  if (access(path.c_str(), R_OK) != 0) return message + " (" + std::strerror(errno) + ")";
-  return message;
 }
 
 // The outline, and the values asked for, on standard output.
@@ -94,7 +77,7 @@ int main(int argc, char** argv) {
 
   ZvFile file(options.path.c_str(), ZvFile::zvOpenWithFormat);
   if (!file.is_valid())
-    return file_error(options.path, open_failure(options.path, file.open_status()));
+    return file_error(options.path, zvtools::open_failure(options.path, file.open_status()));
 
   // Values are held whole before they are printed: a file may declare more
   // than memory holds, which ends in a message and status 1.

@@ -13,6 +13,7 @@
 #include <zarvo.hpp>
 
 #include "catalogue.hpp"
+#include "header_check.hpp"
 #include "json_dump.hpp"
 #include "open_failure.hpp"
 #include "options.hpp"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     std::cout << "zvdump " << ZVDUMP_VERSION << "\n";
     return 0;
   }
+
+  if (options.check) return zvdump::run_check(options.path, std::cout);
 
   ZvFile file(options.path.c_str(), ZvFile::zvOpenWithFormat);
   if (!file.is_valid())

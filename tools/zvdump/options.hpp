@@ -32,6 +32,7 @@ struct ValueRequest {
 struct DumpOptions {
   std::string path;
   bool json = false;
+  bool check = false;  // --check: verify the headers instead of printing
   bool all_values = false;
   bool help = false;
   bool version = false;

@@ -49,7 +49,7 @@ TEST(SlabWalker, PiecesFitTheBudgetAndCoverTheRegionOnce) {
       {"scalar", {}, {}, 8, 64, 1},
       {"whole variable fits", {0, 0}, {4, 5}, 4, 1024, 1},
       {"rows in runs", {0, 0}, {10, 5}, 4, 60, 4},  // 3 rows of 20 bytes per piece
-      {"a record split along its next dimension", {2, 0, 0}, {3, 4, 6}, 8, 100, 12},
+      {"a record split along its next dimension", {2, 0, 0}, {3, 4, 6}, 8, 100, 6},
       {"a row larger than the budget", {0, 0}, {2, 10}, 8, 24, 8},
       {"budget below one element", {0}, {3}, 8, 4, 3},
       {"offset corner", {5, 1}, {2, 3}, 2, 6, 2},
@@ -71,7 +71,7 @@ TEST(SlabWalker, ADeclaredPetabyteVariableNeedsOnlyTheBudget) {
   EXPECT_LE(walker.largest_piece_bytes(), size_t(64) << 20);
   std::vector<long> start, count;
   ASSERT_TRUE(walker.next(start, count));
-  EXPECT_EQ(count[1], 1L << 26);
+  EXPECT_EQ(count[1], (64L << 20) / 8);  // a row of 512 MiB is cut in eight
   EXPECT_EQ(count[0], 1);
 }
 

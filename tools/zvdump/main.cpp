@@ -5,11 +5,6 @@
 // cannot be read ("zvdump: FILE: message" on standard error), 2 on a usage
 // error (a bad option, a variable the file lacks, a slice outside the
 // variable).
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -18,7 +13,9 @@
 #include <zarvo.hpp>
 
 #include "catalogue.hpp"
+#include "header_check.hpp"
 #include "json_dump.hpp"
+#include "open_failure.hpp"
 #include "options.hpp"
 #include "outline_printer.hpp"
 #include "values_printer.hpp"
@@ -37,20 +34,6 @@ int usage_error(const std::string& message) {
 int file_error(const std::string& path, const std::string& message) {
   std::cerr << "zvdump: " << path << ": " << message << "\n";
   return kExitFailure;
-}
-
-// The core's message for a failed open.  An operating-system failure gets
-// the system's own reason where the path shows it, so that a mistyped name
-// reads "No such file or directory"; a path that is no file says what it is.
-std::string open_failure(const std::string& path, int status) {
-  std::string message = zvstrerror(status);
-  if (status != ZV_EIO && status != ZV_ENOTZV) return message;
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return message + " (" + std::strerror(errno) + ")";
-  if (S_ISDIR(info.st_mode)) return message + " (is a directory)";
-  if (!S_ISREG(info.st_mode)) return message + " (not a regular file)";
-  if (access(path.c_str(), R_OK) != 0) return message + " (" + std::strerror(errno) + ")";
-  return message;
 }
 
 // The outline, and the values asked for, on standard output.
@@ -93,9 +76,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (options.check) return zvdump::run_check(options.path, std::cout);
+
   ZvFile file(options.path.c_str(), ZvFile::zvOpenWithFormat);
   if (!file.is_valid())
-    return file_error(options.path, open_failure(options.path, file.open_status()));
+    return file_error(options.path, zvtools::open_failure(options.path, file.open_status()));
 
   // Values are held whole before they are printed: a file may declare more
   // than memory holds, which ends in a message and status 1.

@@ -69,6 +69,8 @@ bool parse_options(int argc, char** argv, DumpOptions& options, std::string& err
       options.help = true;
     } else if (!std::strcmp(word, "--version")) {
       options.version = true;
+    } else if (!std::strcmp(word, "--check")) {
+      options.check = true;
     } else if (!std::strcmp(word, "-j") || !std::strcmp(word, "--json")) {
       options.json = true;
     } else if (!std::strcmp(word, "-a") || !std::strcmp(word, "--all")) {
@@ -100,11 +102,16 @@ bool parse_options(int argc, char** argv, DumpOptions& options, std::string& err
     return false;
   }
   options.path = files[0];
+  if (options.check && (options.json || options.all_values || !options.requests.empty())) {
+    error = "--check takes no other options";
+    return false;
+  }
   return true;
 }
 
 void print_usage(std::ostream& os) {
   os << "Usage: zvdump [OPTIONS] FILE\n"
+        "       zvdump --check FILE\n"
         "Print the outline of a zarvo file: its format, dimensions,\n"
         "variables and attributes; values on request.\n"
         "\n"
@@ -117,6 +124,8 @@ void print_usage(std::ostream& os) {
         "                               (STOP excluded; negative counts from\n"
         "                               the end; missing ranges mean all)\n"
         "  -j, --json                   write one JSON object instead of text\n"
+        "      --check                  verify the prologue and both header\n"
+        "                               slots; name what is damaged\n"
         "  -h, --help                   print this help and exit\n"
         "      --version                print the version and exit\n"
         "\n"
@@ -132,7 +141,8 @@ void print_usage(std::ostream& os) {
         "\n"
         "Exit status: 0 on success, 1 when the file cannot be opened or "
         "read,\n"
-        "2 on a usage error.\n";
+        "2 on a usage error.  With --check: 0 when nothing is damaged, 1 when\n"
+        "anything is (also a damaged slot the file can still be opened without).\n";
 }
 
 }  // namespace zvdump

@@ -17,6 +17,11 @@
 
 namespace zvdump {
 
+using zvtools::parse_slice;
+using zvtools::resolve_slice;
+using zvtools::slice_text;
+using zvtools::SliceRange;
+
 // Values asked for one variable: all of them, or the hyperslab of `ranges`.
 struct ValueRequest {
   std::string var;
@@ -27,6 +32,7 @@ struct ValueRequest {
 struct DumpOptions {
   std::string path;
   bool json = false;
+  bool check = false;  // --check: verify the headers instead of printing
   bool all_values = false;
   bool help = false;
   bool version = false;

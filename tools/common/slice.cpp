@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace zvdump {
+namespace zvtools {
 namespace {
 
 std::string trimmed(const std::string& text) {
@@ -25,6 +25,18 @@ bool parse_position(const std::string& text, long& value) {
   return true;
 }
 
+// Position p of a dimension of this length, negative ones from the end.
+long absolute(long p, long length) { return p < 0 ? length + p : p; }
+
+// The range as it was written, give or take blanks.
+std::string range_text(const SliceRange& range) {
+  if (range.single) return std::to_string(range.start);
+  return (range.has_start ? std::to_string(range.start) : "") + ":" +
+         (range.has_stop ? std::to_string(range.stop) : "");
+}
+
+}  // namespace
+
 bool parse_range(const std::string& raw, SliceRange& range, std::string& error) {
   std::string text = trimmed(raw);
   size_t colon = text.find(':');
@@ -44,18 +56,6 @@ bool parse_range(const std::string& raw, SliceRange& range, std::string& error) 
   error = "bad range '" + text + "' (use I, START:STOP, START:, :STOP or :)";
   return false;
 }
-
-// Position p of a dimension of this length, negative ones from the end.
-long absolute(long p, long length) { return p < 0 ? length + p : p; }
-
-// The range as it was written, give or take blanks.
-std::string range_text(const SliceRange& range) {
-  if (range.single) return std::to_string(range.start);
-  return (range.has_start ? std::to_string(range.start) : "") + ":" +
-         (range.has_stop ? std::to_string(range.stop) : "");
-}
-
-}  // namespace
 
 bool parse_slice(const std::string& text, std::string& name, std::vector<SliceRange>& ranges,
                  std::string& error) {
@@ -130,4 +130,4 @@ std::string slice_text(const std::vector<long>& start, const std::vector<long>& 
   return text + "]";
 }
 
-}  // namespace zvdump
+}  // namespace zvtools

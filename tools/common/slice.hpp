@@ -7,14 +7,17 @@
 // STOP excluded, or either bound left out (the dimension's start or end).
 // Negative positions count from the end, as -1 for the last.
 //
+// Shared by the tools: zvdump's --slice and zvcopy's --records read the same
+// notation.
+//
 // Thread safety: plain functions on caller-owned data.
-#ifndef ZVDUMP_SLICE_HPP
-#define ZVDUMP_SLICE_HPP
+#ifndef ZVTOOLS_SLICE_HPP
+#define ZVTOOLS_SLICE_HPP
 
 #include <string>
 #include <vector>
 
-namespace zvdump {
+namespace zvtools {
 
 struct SliceRange {
   bool single = false;  // "I": one position, start only
@@ -23,6 +26,10 @@ struct SliceRange {
   long start = 0;
   long stop = 0;
 };
+
+// Reads one range ("I", "START:STOP", "START:", ":STOP" or ":"; blanks
+// around the parts are ignored).
+bool parse_range(const std::string& text, SliceRange& range, std::string& error);
 
 // Splits "NAME[R,R,...]" into the name and its ranges.  A text without
 // brackets selects the whole variable (no ranges).
@@ -38,6 +45,6 @@ bool resolve_slice(const std::vector<SliceRange>& ranges, const std::vector<long
 // "[0:2, 1:2, 0:4]": the notation zvdump prints for a hyperslab.
 std::string slice_text(const std::vector<long>& start, const std::vector<long>& count);
 
-}  // namespace zvdump
+}  // namespace zvtools
 
-#endif  // ZVDUMP_SLICE_HPP
+#endif  // ZVTOOLS_SLICE_HPP

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# copy_check.sh ZVCOPY ZVDUMP SAME_VALUES IN FORMAT "CHECK_ARGS" [ZVCOPY_OPTIONS...]
+# Copies IN with the options, then checks that the copy is in FORMAT
+# (compact or large), is sound (zvdump --check), left no temporary file
+# behind, and holds IN's values (same_values IN OUT CHECK_ARGS).
+set -uo pipefail
+zvcopy=$1 zvdump=$2 same=$3 in=$4 format=$5 check=$6
+shift 6
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$zvcopy" "$@" "$in" "$work/out.zv" || fail "zvcopy $* $in exited $?"
+[ "$(ls -A "$work")" = out.zv ] || fail "left behind: $(ls -A "$work")"
+"$zvdump" --check "$work/out.zv" | grep -q "ok (format $format," ||
+  fail "not a sound $format file: $("$zvdump" --check "$work/out.zv")"
+# shellcheck disable=SC2086
+"$same" "$in" "$work/out.zv" $check || fail "the copy differs from $in"
+exit 0

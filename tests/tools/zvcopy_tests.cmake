@@ -1,0 +1,111 @@
+# zvcopy: copies checked value for value (same_values) on every element type
+# and format pair, selections, refusals and usage errors, and an interrupted
+# copy that must leave OUT alone.
+add_executable(zvcopy_copy_fixture copy_fixture.cpp)
+target_link_libraries(zvcopy_copy_fixture PRIVATE zarvo)
+add_executable(zvcopy_same_values same_values.cpp)
+target_link_libraries(zvcopy_same_values PRIVATE zarvo)
+
+set(ZVCOPY_DATA ${CMAKE_CURRENT_BINARY_DIR}/copy-data)
+file(MAKE_DIRECTORY ${ZVCOPY_DATA})
+add_test(NAME tools_zvcopy_make_fixture COMMAND zvcopy_copy_fixture ${ZVCOPY_DATA})
+set_tests_properties(tools_zvcopy_make_fixture PROPERTIES FIXTURES_SETUP zvcopy_data)
+
+# copy_case(NAME IN FORMAT CHECK_ARGS zvcopy-options...): the copy of IN is
+# a sound FORMAT file holding IN's values (CHECK_ARGS: "FIRST COUNT NAME...").
+function(copy_case name in format check)
+  add_test(NAME tools_zvcopy_${name}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/copy_check.sh $<TARGET_FILE:zvcopy>
+                   $<TARGET_FILE:zvdump> $<TARGET_FILE:zvcopy_same_values> ${in} ${format}
+                   "${check}" -q ${ARGN}
+           WORKING_DIRECTORY ${ZVCOPY_DATA})
+  set_tests_properties(tools_zvcopy_${name} PROPERTIES FIXTURES_REQUIRED "zvcopy_data;zvdump_data")
+endfunction()
+
+set(C ${ZVCOPY_DATA}/types-compact.zv)
+set(L ${ZVCOPY_DATA}/types-large.zv)
+copy_case(compact_to_compact ${C} compact "")
+copy_case(compact_to_large ${C} large "" --format large)
+copy_case(large_to_compact ${L} compact "" --format=compact)
+copy_case(large_to_large ${L} large "")
+copy_case(small_slabs ${C} compact "" --slab-size 4K)
+copy_case(fixture_all_kinds ${ZVDUMP_DATA}/fixture.zv compact "")
+copy_case(no_records_yet ${ZVDUMP_DATA}/empty.zv large "")
+copy_case(variables ${C} large "0 3 fixed_c rec_f" -v rec_f,fixed_c --format large)
+copy_case(fixed_only ${C} compact "0 0 fixed_d scalar" -v scalar -v fixed_d)
+copy_case(records_range ${C} compact "1 2" --records 1:)
+copy_case(records_last ${C} compact "2 1" --records=-1)
+copy_case(records_and_variables ${L} large "0 2 rec_s" -v rec_s --records :2)
+copy_case(records_empty ${C} compact "1 0" --records 1:1)
+
+# zvcopy_case(NAME [EXIT n] [STDOUT re] [STDERR re] ARGS ...): run in the
+# data folder through run_case.sh.
+function(zvcopy_case name)
+  cmake_parse_arguments(ARG "" "EXIT;STDOUT;STDERR" "ARGS" ${ARGN})
+  set(checks --exit 0)
+  if(DEFINED ARG_EXIT)
+    set(checks --exit ${ARG_EXIT})
+  endif()
+  if(ARG_STDOUT)
+    list(APPEND checks --stdout ${ARG_STDOUT})
+  endif()
+  if(ARG_STDERR)
+    list(APPEND checks --stderr ${ARG_STDERR})
+  endif()
+  add_test(NAME tools_zvcopy_${name}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/run_case.sh ${checks}
+                   -- $<TARGET_FILE:zvcopy> ${ARG_ARGS}
+           WORKING_DIRECTORY ${ZVCOPY_DATA})
+  set_tests_properties(tools_zvcopy_${name} PROPERTIES FIXTURES_REQUIRED zvcopy_data)
+endfunction()
+
+set(REFUSED_STORAGE "chunked and compressed storage is not available in this version")
+zvcopy_case(help STDOUT "^Usage: zvcopy " ARGS --help)
+zvcopy_case(version STDOUT "^zvcopy [0-9]+\\.[0-9]+\\.[0-9]+$" ARGS --version)
+zvcopy_case(no_files EXIT 2 STDERR "no files given" ARGS -q)
+zvcopy_case(no_output EXIT 2 STDERR "no output file given" ARGS types-compact.zv)
+zvcopy_case(three_files EXIT 2 STDERR "too many files" ARGS a.zv b.zv c.zv)
+zvcopy_case(unknown_option EXIT 2 STDERR "unknown option '--bogus'" ARGS --bogus a b)
+zvcopy_case(missing_argument EXIT 2 STDERR "'--format' needs an argument" ARGS --format)
+zvcopy_case(bad_format EXIT 2 STDERR "unknown format 'tiny'" ARGS --format tiny a b)
+zvcopy_case(extent EXIT 2 STDERR "^zvcopy: the extent format is not available in this version$"
+            ARGS --format extent types-compact.zv out-extent.zv)
+zvcopy_case(chunks EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --chunks time=24,x=5 a b)
+zvcopy_case(chunks_auto EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --chunks=auto a b)
+zvcopy_case(compress EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --compress zstd:3 a b)
+zvcopy_case(compress_default EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --compress zstd a b)
+zvcopy_case(shuffle EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --shuffle a b)
+zvcopy_case(bad_chunks EXIT 2 STDERR "bad chunk length 'time=0'" ARGS --chunks time=0 a b)
+zvcopy_case(chunks_no_name EXIT 2 STDERR "bad chunk length '=4'" ARGS --chunks =4 a b)
+zvcopy_case(chunks_twice EXIT 2 STDERR "'x' given twice" ARGS --chunks x=1,x=2 a b)
+zvcopy_case(bad_codec EXIT 2 STDERR "unknown compression 'lz'" ARGS --compress lz:1 a b)
+zvcopy_case(bad_level EXIT 2 STDERR "zstd takes 1 to 22" ARGS --compress zstd:23 a b)
+zvcopy_case(bad_slab_size EXIT 2 STDERR "bad slab size '12X'" ARGS --slab-size 12X a b)
+zvcopy_case(small_slab_size EXIT 2 STDERR "bad slab size '100'" ARGS --slab-size 100 a b)
+zvcopy_case(empty_name EXIT 2 STDERR "empty variable name" ARGS -v a,,b a b)
+zvcopy_case(bad_records EXIT 2 STDERR "bad range '1:x'" ARGS --records 1:x a b)
+zvcopy_case(unknown_variable EXIT 2 STDERR "no variable named 'nosuch'"
+            ARGS -v rec_f,nosuch types-compact.zv out-unknown.zv)
+zvcopy_case(records_outside EXIT 2 STDERR "--records: range 1 \\(5\\) is outside dimension time of length 3"
+            ARGS --records 5 types-compact.zv out-outside.zv)
+zvcopy_case(records_without_record_dim EXIT 2 STDERR "no record dimension"
+            ARGS --records 0: wide-large.zv out-norec.zv)
+zvcopy_case(same_file EXIT 2 STDERR "are the same file"
+            ARGS types-compact.zv ./types-compact.zv)
+zvcopy_case(missing_input EXIT 1
+            STDERR "^zvcopy: no-such.zv: .+ \\(No such file or directory\\)$"
+            ARGS no-such.zv out-missing.zv)
+zvcopy_case(output_folder_missing EXIT 1 STDERR "^zvcopy: no-dir/out.zv: cannot create a file in no-dir"
+            ARGS types-compact.zv no-dir/out.zv)
+zvcopy_case(output_is_folder EXIT 1 STDERR "is a directory" ARGS types-compact.zv .)
+zvcopy_case(wide_to_compact EXIT 1 STDERR "cannot define dimension 'wide'"
+            ARGS --format compact wide-large.zv out-wide.zv)
+
+add_test(NAME tools_zvcopy_interrupted
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_check.sh $<TARGET_FILE:zvcopy>
+                 $<TARGET_FILE:zvcopy_copy_fixture>)
+set_tests_properties(tools_zvcopy_interrupted PROPERTIES TIMEOUT 120)
+
+zarvo_add_test_suite(tools_slab_walker_test
+  SOURCES slab_walker_test.cpp ${PROJECT_SOURCE_DIR}/tools/zvcopy/slab_walker.cpp)
+target_include_directories(tools_slab_walker_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/zvcopy)

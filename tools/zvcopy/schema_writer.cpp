@@ -1,0 +1,68 @@
+// schema_writer.cpp - dimensions, variables and attributes of the output.
+#include "schema_writer.hpp"
+
+#include <map>
+#include <vector>
+
+#include <zarvo.h>
+
+namespace zvcopy {
+namespace {
+
+bool failed(const std::string& what, std::string& error) {
+  error = what + ": " + zvstrerror(zverr);
+  return false;
+}
+
+// Every attribute of one variable (or the file, -1), in order.
+bool copy_attributes(int input, int in_var, int output, int out_var, const std::string& owner,
+                     std::string& error) {
+  int natts = 0;
+  if (in_var == -1 ? zvinquire(input, nullptr, nullptr, &natts, nullptr) == -1
+                   : zvvarinq(input, in_var, nullptr, nullptr, nullptr, nullptr, &natts) == -1)
+    return failed("cannot read the attributes of " + owner, error);
+  std::vector<unsigned char> values;
+  for (int a = 0; a < natts; ++a) {
+    char name[ZV_MAX_NAME + 1];
+    int type = 0, count = 0;
+    if (zvattname(input, in_var, a, name) == -1 ||
+        zvattinq(input, in_var, name, &type, &count) == -1)
+      return failed("cannot read the attributes of " + owner, error);
+    values.resize(static_cast<size_t>(count) * static_cast<size_t>(zvtypelen(type)));
+    if (count > 0 && zvattget(input, in_var, name, values.data()) == -1)
+      return failed("cannot read attribute '" + std::string(name) + "' of " + owner, error);
+    if (zvattput(output, out_var, name, type, count, count > 0 ? values.data() : nullptr) == -1)
+      return failed("cannot write attribute '" + std::string(name) + "' of " + owner, error);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool define_schema(int input, int output, const CopyPlan& plan, std::vector<int>& output_varids,
+                   std::string& error) {
+  std::map<int, int> dim_ids;  // input id -> output id
+  for (const DimPlan& dim : plan.dims) {
+    int id = zvdimdef(output, dim.name.c_str(), dim.size);
+    if (id == -1) return failed("cannot define dimension '" + dim.name + "'", error);
+    dim_ids[dim.input_id] = id;
+  }
+  output_varids.clear();
+  for (const VarPlan& var : plan.vars) {
+    std::vector<int> dims;
+    for (int d : var.input_dims) dims.push_back(dim_ids.at(d));
+    int id = zvvardef(output, var.name.c_str(), var.type, static_cast<int>(dims.size()),
+                      dims.empty() ? nullptr : dims.data());
+    if (id == -1) return failed("cannot define variable '" + var.name + "'", error);
+    output_varids.push_back(id);
+  }
+  if (!copy_attributes(input, -1, output, -1, "the file", error)) return false;
+  for (size_t i = 0; i < plan.vars.size(); ++i) {
+    if (!copy_attributes(input, plan.vars[i].input_id, output, output_varids[i],
+                         "variable '" + plan.vars[i].name + "'", error))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace zvcopy

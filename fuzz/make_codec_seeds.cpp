@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   for (int kind = 0; kind < 3; ++kind) {
     std::vector<unsigned char> raw(kind == 0 ? 1500 : 600);
     for (size_t i = 0; i < raw.size(); ++i)
-      raw[i] = kind == 0   ? static_cast<unsigned char>(100 * std::sin(i / 40.0))
+      raw[i] = kind == 0
+                   ? static_cast<unsigned char>(static_cast<int>(100 * std::sin(i / 40.0)) & 0xFF)
                : kind == 1 ? 7
                            : static_cast<unsigned char>(i * 2654435761u >> 13);
     for (int id = 1; id <= 3; ++id)

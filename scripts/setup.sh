@@ -8,11 +8,11 @@ set -euo pipefail
 
 case "${1:-}" in
   --run)
-    packages=(cmake ninja-build g++) ;;
+    packages=(cmake ninja-build g++ pkg-config libzstd-dev liblz4-dev zlib1g-dev) ;;
   "")
     packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev
               libbenchmark-dev libclang-rt-14-dev python3 python3-numpy
-              python3-xarray python3-pytest) ;;
+              python3-xarray python3-pytest libzstd-dev liblz4-dev zlib1g-dev) ;;
   *) echo "usage: scripts/setup.sh [--run]" >&2; exit 2 ;;
 esac
 

@@ -38,7 +38,8 @@ int OpenFile::MakeCurrentDurable() {
 }
 
 int OpenFile::Commit(bool durable) {
-  int status = io_->Flush();
+  int status = PayPendingFill();
+  if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
   // The header on disk already says all there is to say: only the data
   // needed writing (and, for a sync, the whole file syncing).

@@ -98,7 +98,7 @@ TEST(ReadCosts, StridedReadsFollowThePrices) {
     SetPrices(c.call_ns, c.byte_ns);
     const long reads = ReadColumn(path, c.cols / 2);
     if (c.covering)
-      EXPECT_LE(reads, 8);  // a 1 MiB buffer covers 64 rows of 16 KiB, all of 1 KiB
+      EXPECT_LE(reads, kRows / 16);  // a span covers 16 or more rows, not one
     else
       EXPECT_GE(reads, kRows);
   }

@@ -1,58 +1,49 @@
 #include "engine/read_costs.h"
 
 #include <atomic>
-#include <initializer_list>
+#include <mutex>
 
 namespace zarvo {
 namespace internal {
 namespace {
 
-// Enough samples to smooth over a scheduling hiccup or two; few enough that
+// Enough samples for the quickest of them to be a clean one; few enough that
 // only the first reads of a process pay for the clock.
-constexpr uint64_t kSamples = 32;
+constexpr int kSamples = 32;
 
-struct Sums {
-  std::atomic<uint64_t> samples{0};
-  std::atomic<uint64_t> units{0};  // calls, or bytes
-  std::atomic<uint64_t> nanoseconds{0};
+// The quickest sample of each kind stands for the price: a sample can only
+// be slowed (by preemption, another process's I/O), never sped up.
+struct Samples {
+  int calls_seen = 0;
+  double per_call = 0;  // ns, 0: none yet
+  int spans_seen = 0;
+  double span_ns = 0;  // the span read quickest per byte
+  double span_bytes = 0;
 };
 
-Sums g_calls;
-Sums g_spans;
-// The prices derived from the sums, kept apart so that asking costs one load.
+std::mutex g_mutex;
+Samples g_samples;
+// The prices derived from the samples, apart so that asking costs one load.
 std::atomic<double> g_per_call{0};
 std::atomic<double> g_per_byte{0};
+std::atomic<int> g_calls_seen{0};
+std::atomic<int> g_spans_seen{0};
 std::atomic<bool> g_explored{false};
 
-bool Add(Sums* sums, uint64_t units, double nanoseconds) {
-  if (sums->samples.load(std::memory_order_relaxed) >= kSamples || units == 0) return false;
-  sums->units.fetch_add(units, std::memory_order_relaxed);
-  sums->nanoseconds.fetch_add(static_cast<uint64_t>(nanoseconds > 0 ? nanoseconds : 0),
-                              std::memory_order_relaxed);
-  sums->samples.fetch_add(1, std::memory_order_relaxed);
-  return true;
-}
-
-void Derive() {
-  double per_call = 0, per_byte = 0;
-  const uint64_t calls = g_calls.units.load(std::memory_order_relaxed);
-  if (calls > 0) {
-    per_call = static_cast<double>(g_calls.nanoseconds.load(std::memory_order_relaxed)) /
-               static_cast<double>(calls);
-    if (per_call <= 0) per_call = 1;
+void Derive(const Samples& s) {
+  double per_byte = 0;
+  if (s.span_bytes > 0) {
+    // A span read paid one call too; at least half its time went to bytes,
+    // so that a call price taken in a slow moment cannot make bytes free.
+    double moving = s.span_ns - s.per_call;
+    if (moving < s.span_ns / 2) moving = s.span_ns / 2;
+    per_byte = moving / s.span_bytes;
   }
-  const uint64_t bytes = g_spans.units.load(std::memory_order_relaxed);
-  if (bytes > 0) {
-    // Each span read paid one call too.
-    const double spans = static_cast<double>(g_spans.samples.load(std::memory_order_relaxed));
-    const double moving =
-        static_cast<double>(g_spans.nanoseconds.load(std::memory_order_relaxed)) - spans * per_call;
-    per_byte = moving / static_cast<double>(bytes);
-    // Never free: a span that cost no more than a call still moved its bytes.
-    if (per_byte < 1e-4) per_byte = 1e-4;
-  }
-  g_per_call.store(per_call, std::memory_order_relaxed);
+  // One batch alone may have met a preemption; the price needs two.
+  g_per_call.store(s.calls_seen >= 2 ? s.per_call : 0, std::memory_order_relaxed);
   g_per_byte.store(per_byte, std::memory_order_relaxed);
+  g_calls_seen.store(s.calls_seen, std::memory_order_relaxed);
+  g_spans_seen.store(s.spans_seen, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -60,27 +51,39 @@ void Derive() {
 double ReadCosts::PerCall() { return g_per_call.load(std::memory_order_relaxed); }
 double ReadCosts::PerByte() { return g_per_byte.load(std::memory_order_relaxed); }
 
-bool ReadCosts::WantCalls() { return g_calls.samples.load(std::memory_order_relaxed) < kSamples; }
-bool ReadCosts::WantSpans() { return g_spans.samples.load(std::memory_order_relaxed) < kSamples; }
+bool ReadCosts::WantCalls() { return g_calls_seen.load(std::memory_order_relaxed) < kSamples; }
+bool ReadCosts::WantSpans() { return g_spans_seen.load(std::memory_order_relaxed) < kSamples; }
 
 void ReadCosts::NoteCalls(int calls, double nanoseconds) {
-  if (Add(&g_calls, calls > 0 ? static_cast<uint64_t>(calls) : 0, nanoseconds)) Derive();
+  if (calls <= 0 || nanoseconds <= 0) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Samples& s = g_samples;
+  if (s.calls_seen >= kSamples) return;
+  const double per_call = nanoseconds / calls;
+  if (s.calls_seen++ == 0 || per_call < s.per_call) s.per_call = per_call;
+  Derive(s);
 }
 
 void ReadCosts::NoteSpan(uint64_t bytes, double nanoseconds) {
-  if (Add(&g_spans, bytes, nanoseconds)) Derive();
+  if (bytes == 0 || nanoseconds <= 0) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Samples& s = g_samples;
+  if (s.spans_seen >= kSamples) return;
+  const double size = static_cast<double>(bytes);
+  if (s.spans_seen++ == 0 || nanoseconds / size < s.span_ns / s.span_bytes) {
+    s.span_ns = nanoseconds;
+    s.span_bytes = size;
+  }
+  Derive(s);
 }
 
 bool ReadCosts::ClaimExploration() { return !g_explored.exchange(true); }
 
 void ReadCosts::ResetForTesting() {
+  std::lock_guard<std::mutex> lock(g_mutex);
   g_explored.store(false);
-  for (Sums* s : {&g_calls, &g_spans}) {
-    s->samples.store(0);
-    s->units.store(0);
-    s->nanoseconds.store(0);
-  }
-  Derive();
+  g_samples = Samples();
+  Derive(g_samples);
 }
 
 }  // namespace internal

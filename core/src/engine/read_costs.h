@@ -6,12 +6,12 @@
 // since their ratio varies several times between machines (the cost of a
 // system call with the CPU's mitigations, memory bandwidth, the page cache).
 //
-// The first samples of each kind are kept, process-wide; after that the
-// prices stay fixed and reads stop timing themselves.  A price is 0 until
-// it has been measured.
+// The first samples of each kind are kept, process-wide, and the quickest
+// of each stands for the price; after that the prices stay fixed and reads
+// stop timing themselves.  A price is 0 until it has been measured.
 //
-// Thread safety: any thread; the sums are atomics and a sample lost to a race
-// only delays the estimate.
+// Thread safety: any thread; samples are taken under a mutex (a few dozen
+// per process), prices are read without one.
 #ifndef ZARVO_ENGINE_READ_COSTS_H
 #define ZARVO_ENGINE_READ_COSTS_H
 

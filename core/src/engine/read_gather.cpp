@@ -17,13 +17,16 @@ constexpr uint64_t kPriorRun = 4096;
 constexpr uint64_t kPriorGap = 4096;
 // Spans stay this small until the price per byte is known, so that learning
 // it costs little where covering reads turn out to lose.
-constexpr uint64_t kLearningSpan = 64 * 1024;
+constexpr uint64_t kLearningSpan = 40 * 1024;
+// Gathered spans stay within this, whatever the I/O buffer: a longer span
+// saves few calls more, and every byte of scratch is a page to fault in.
+constexpr uint64_t kMaxSpan = 256 * 1024;
 // Bytes cost more in wide spans than the first spans measure (they leave the
 // CPU's caches, and the scratch buffer's fresh pages fault in), so gathering
 // must win by this factor.
 constexpr double kByteMargin = 2;
 // Spans this large time the bytes rather than the call.
-constexpr uint64_t kSpanSampleBytes = 32 * 1024;
+constexpr uint64_t kSpanSampleBytes = 24 * 1024;
 // Batches of direct reads this small per read time the system call alone.
 constexpr uint64_t kCallSampleBytes = 512;
 
@@ -62,8 +65,7 @@ bool ReadGather::WorthGathering(uint64_t gap, uint64_t bytes) {
 }
 
 int ReadGather::Add(uint64_t offset, uint64_t bytes, uint64_t memory) {
-  const uint64_t limit =
-      byte_ns_ > 0 ? span_limit_ : std::min<uint64_t>(span_limit_, kLearningSpan);
+  const uint64_t limit = std::min<uint64_t>(span_limit_, byte_ns_ > 0 ? kMaxSpan : kLearningSpan);
   if (count_ > 0 && count_ < kMaxRuns && offset >= span_end_ &&
       offset + bytes - span_start_ <= limit && WorthGathering(offset - span_end_, bytes)) {
     runs_[count_++] = Run{offset, bytes, memory};

@@ -97,7 +97,7 @@ def build_c_program(folder):
     program = os.path.join(folder, "c_read")
     with open(source, "w") as out:
         out.write(C_PROGRAM)
-    include = os.path.join(os.path.dirname(HERE), "zarvo", "include")
+    include = os.path.join(os.path.dirname(HERE), "core", "include")
     subprocess.run([compiler, "-O2", "-I", include, source, library, "-o", program,
                     "-Wl,-rpath," + os.path.dirname(library)], check=True)
     return program

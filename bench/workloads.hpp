@@ -17,6 +17,8 @@ Group time_series_group(const std::string& dir);    // W4
 Group metadata_group(const std::string& dir);       // W5
 Group small_slab_group(const std::string& dir);     // W6
 Group interface_group(const std::string& dir);      // W7
+Group fill_append_group(const std::string& dir);    // W8
+Group column_group(const std::string& dir);         // W9
 
 }  // namespace bench
 

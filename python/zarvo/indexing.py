@@ -122,6 +122,37 @@ def select(key, shape, growable_axis=None, value_shape=None):
     return axes, has_ellipsis
 
 
+def simple_slab(key, shape):
+    """(corner, edges, result shape) for the commonest key, one integer or
+    unit-step slice per axis, without building Axis objects; the result
+    shape keeps the sliced axes (an empty one: a single value).  None for
+    any other key, which the general path then resolves (or refuses)."""
+    if type(key) is not tuple:
+        key = (key,)
+    if not shape or len(key) > len(shape):
+        return None
+    if len(key) < len(shape):
+        key = key + (slice(None),) * (len(shape) - len(key))
+    corner, edges, kept = [], [], []
+    for item, size in zip(key, shape):
+        kind = type(item)
+        if kind is int:
+            index = item + size if item < 0 else item
+            if not 0 <= index < size:
+                return None
+            corner.append(index)
+            edges.append(1)
+        elif kind is slice and item.step is None:
+            start, stop, _ = item.indices(size)
+            length = stop - start if stop > start else 0
+            corner.append(start)
+            edges.append(length)
+            kept.append(length)
+        else:
+            return None
+    return corner, edges, tuple(kept)
+
+
 def covering_slab(axes):
     """Corner and edges of the one slab that holds every selected element."""
     return [a.low for a in axes], [a.extent for a in axes]

@@ -11,8 +11,12 @@ one call, with no copy.  Steps other than 1 are applied to the covering slab
 afterwards; a result with a step larger than 1 in magnitude is copied into
 an array of its own, so that it does not keep the whole slab alive.
 
-Like a Dimension, a Variable holds only its file and its id and asks the core
-for its name, type and shape when they are used.
+A Variable asks the core for its name and its record count when they are
+used, since a rename or a writer (seen through `File.sync()`) changes them.
+What no redefinition can change -- its type, its dimensions and their fixed
+lengths -- is asked once and kept.  Small reads of the commonest keys (an
+integer or a unit-step slice per axis) take a short path to the one core
+call, since asking the layout anew cost as much as the read itself.
 """
 
 import ctypes
@@ -26,12 +30,18 @@ from .attributes import Attributes
 from .types import DTYPES, TYPE_NAMES, to_variable_values
 
 
+_NOT_SIMPLE = object()
+_CHAR_ARRAYS = {}
+_LONG_ARRAYS = [ctypes.c_long * max(n, 1) for n in range(_c.ZV_MAX_VAR_DIMS + 1)]
+
+
 class Variable:
-    __slots__ = ("_file", "_id")
+    __slots__ = ("_file", "_id", "_fixed")
 
     def __init__(self, file, varid):
         self._file = file
         self._id = varid
+        self._fixed = None  # (dtype, dimension ids, lengths, record dimension or -1)
 
     def _inquire(self):
         """(name, type code, dimension ids)."""
@@ -44,29 +54,42 @@ class Variable:
                     "zvvarinq", self._file.path)
         return _core.decode_name(name), code.value, list(dimids[:ndims.value])
 
+    def _fixed_layout(self):
+        """(dtype, dimension ids, lengths, record dimension id or -1); the
+        first length of a record variable is its count when first asked."""
+        if self._fixed is None:
+            _, code, dimids = self._inquire()
+            dtype = DTYPES.get(code)
+            if dtype is None:
+                _core.fail(_c.ZV_EBADTYPE, "zvvarinq", self._file.path)
+            dims = [self._file._dimension(d) for d in dimids]
+            record = dimids[0] if dims and dims[0].unlimited else -1
+            self._fixed = dtype, tuple(dimids), tuple(d.size for d in dims), record
+        return self._fixed
+
     def _layout(self):
         """(dtype, shape, whether the first dimension is the record one)."""
-        _, code, dimids = self._inquire()
-        dtype = DTYPES.get(code)
-        if dtype is None:
-            _core.fail(_c.ZV_EBADTYPE, "zvvarinq", self._file.path)
-        dims = [self._file._dimension(d) for d in dimids]
-        record = bool(dims) and dims[0].unlimited
-        return dtype, tuple(d.size for d in dims), record
+        dtype, _, lengths, record = self._fixed_layout()
+        if record < 0:
+            return dtype, lengths, False
+        count = ctypes.c_long()
+        _core.check(_core.lib.zvdiminq(self._file._checked_id("zvdiminq"), record, None,
+                                       ctypes.byref(count)), "zvdiminq", self._file.path)
+        return dtype, (count.value,) + lengths[1:], True
 
     id = property(lambda self: self._id)
     name = property(lambda self: self._inquire()[0])
     type_name = property(lambda self: TYPE_NAMES[self._inquire()[1]])
-    dtype = property(lambda self: DTYPES[self._inquire()[1]])
+    dtype = property(lambda self: self._fixed_layout()[0])
     shape = property(lambda self: self._layout()[1])
-    ndim = property(lambda self: len(self._inquire()[2]))
+    ndim = property(lambda self: len(self._fixed_layout()[1]))
     size = property(lambda self: int(np.prod(self.shape, dtype=np.int64)))
     attrs = property(lambda self: Attributes(self._file, self._id))
 
     @property
     def dimensions(self):
         """The names of the variable's dimensions, in order."""
-        return tuple(self._file._dimension(d).name for d in self._inquire()[2])
+        return tuple(self._file._dimension(d).name for d in self._fixed_layout()[1])
 
     @property
     def is_record(self):
@@ -92,6 +115,10 @@ class Variable:
         return values if dtype is None else values.astype(dtype, copy=False)
 
     def get(self, key=Ellipsis, out=None):
+        if out is None:
+            values = self._get_simple(key)
+            if values is not _NOT_SIMPLE:
+                return values
         dtype, shape, _ = self._layout()
         axes, has_ellipsis = indexing.select(key, shape)
         corner, edges = indexing.covering_slab(axes)
@@ -106,6 +133,46 @@ class Variable:
         if any(abs(a.step) > 1 and a.length > 1 for a in axes):
             result = result.copy()
         return result
+
+    def _get_simple(self, key):
+        """The read of a key of integers and unit-step slices, or _NOT_SIMPLE.
+        A record index that is a plain non-negative integer needs no record
+        count: the core refuses it if it is past the end, and the general
+        path then says why."""
+        dtype, _, lengths, record = self._fixed_layout()
+        guessed = False
+        if record < 0:
+            shape = lengths
+        else:
+            first = key[0] if type(key) is tuple and key else key
+            guessed = type(first) is int and first >= 0
+            shape = (first + 1,) + lengths[1:] if guessed else self._layout()[1]
+        simple = indexing.simple_slab(key, shape)
+        if simple is None:
+            return _NOT_SIMPLE
+        corner, edges, kept = simple
+        size = dtype.itemsize
+        for edge in edges:
+            size *= edge
+        result = np.empty(kept if kept else 1, dtype=dtype)
+        if size == 0:
+            return result
+        self._file._data_mode()
+        # The array's own buffer seen as a ctypes array: cheaper than asking
+        # numpy for its address.
+        chars = _CHAR_ARRAYS.get(size)
+        if chars is None:
+            chars = ctypes.c_char * size
+            if len(_CHAR_ARRAYS) < 256:
+                _CHAR_ARRAYS[size] = chars
+        longs = _LONG_ARRAYS[len(edges)]
+        status = _core.lib.zvvarget(self._file._checked_id("zvvarget"), self._id,
+                                    longs(*corner), longs(*edges), chars.from_buffer(result))
+        if status == -1:
+            if guessed:
+                return _NOT_SIMPLE
+            _core.check(status, "zvvarget", self._file.path)
+        return result if kept else result[0]
 
     def _get_into(self, out, axes, corner, edges, dtype):
         if any(a.step != 1 and not a.drop and a.length > 1 for a in axes):

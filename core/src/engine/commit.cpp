@@ -58,7 +58,10 @@ int OpenFile::MakeCurrentDurable() {
 }
 
 int OpenFile::Commit(bool durable) {
+  // Nothing more reaches the file once a sync failed; owed fill values are
+  // paid before the header that publishes their records.
   int status = CheckNoSyncFailed();
+  if (status == ZV_NOERR) status = PayPendingFill();
   if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
   // The header on disk already says all there is to say: only the data

@@ -31,6 +31,8 @@ class FileIo {
 
   EnvFile* file() const { return file_.get(); }
   size_t buffer_size() const { return capacity_; }
+  // Whether written bytes wait in memory (reads may then be served from it).
+  bool buffering() const { return window_length_ > 0; }
 
   // Statuses (ZV_NOERR, ZV_EIO...); the OS cause is kept by IoFailure.
   int Read(uint64_t offset, void* data, size_t n) const;

@@ -35,6 +35,8 @@ class Hyperslab {
   uint64_t values() const { return values_; }
   // One past the last record touched (record variables), else 0.
   uint64_t record_end() const { return record_end_; }
+  // The first record touched (record variables), else 0.
+  uint64_t record_begin() const { return is_record_ ? start_[0] : 0; }
   bool is_record() const { return is_record_; }
   // True when every value of the variable in the records touched is covered.
   bool CoversWholeRecords() const;

@@ -28,8 +28,9 @@
 #include <string>
 
 #include "engine/file_io.h"
-#include "engine/process.h"
 #include "engine/header_reader.h"
+#include "engine/pending_fill.h"
+#include "engine/process.h"
 #include "env/env.h"
 #include "format/layout.h"
 #include "format/prologue.h"
@@ -126,6 +127,8 @@ class OpenFile {
   int RewriteFresh(const Layout& layout);
   int FillNewFixedVariables(FileIo* io, const Layout& layout, int first_var);
   int FillRecords(uint64_t from, uint64_t to, int skip_var, uint64_t skip_from);
+  int PrepareRecordFill(int varid, const class Hyperslab& slab, bool* deferred);
+  int PayPendingFill() { return pending_fill_.Pay(io_.get(), schema_, layout_, schema_.numrecs); }
   int WriteRuns(int varid, const class Hyperslab& slab, const void* values, ValueKind kind);
   uint64_t ChooseSlotSize(size_t header_bytes) const;
 
@@ -145,6 +148,7 @@ class OpenFile {
   bool defining_ = false;
   bool fresh_ = false;  // created here and never ended
   int fill_mode_ = 0;
+  PendingFill pending_fill_;  // paid at every commit point
   int vars_at_redef_ = 0;
   uint64_t header_reserve_ = kDefaultHeaderReserve;
   uint64_t generation_ = 0;

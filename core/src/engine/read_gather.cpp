@@ -2,16 +2,33 @@
 
 #include <zarvo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "engine/read_costs.h"
 
 namespace zarvo {
 namespace internal {
 namespace {
-// Runs below this size are worth gathering; the gap that may be read over
-// between two of them costs less than a system call.
-constexpr uint64_t kSmallRun = 4096;
-constexpr uint64_t kMaxGap = 4096;
+// Before any price is known: the rule that holds on most machines (a 4 KiB
+// gap costs less than a system call).
+constexpr uint64_t kPriorRun = 4096;
+constexpr uint64_t kPriorGap = 4096;
+// Spans stay this small until the price per byte is known, so that learning
+// it costs little where covering reads turn out to lose.
+constexpr uint64_t kLearningSpan = 40 * 1024;
+// Gathered spans stay within this, whatever the I/O buffer: a longer span
+// saves few calls more, and every byte of scratch is a page to fault in.
+constexpr uint64_t kMaxSpan = 256 * 1024;
+// Bytes cost more in wide spans than the first spans measure (they leave the
+// CPU's caches, and the scratch buffer's fresh pages fault in), so gathering
+// must win by this factor.
+constexpr double kByteMargin = 2;
+// Spans this large time the bytes rather than the call.
+constexpr uint64_t kSpanSampleBytes = 24 * 1024;
+// Batches of direct reads this small per read time the system call alone.
+constexpr uint64_t kCallSampleBytes = 512;
 
 unsigned char* Scratch(size_t size) {
   thread_local std::vector<unsigned char> scratch;
@@ -21,21 +38,43 @@ unsigned char* Scratch(size_t size) {
 }  // namespace
 
 ReadGather::ReadGather(const FileIo& io, unsigned char* destination, size_t span_limit)
-    : io_(io), destination_(destination), span_limit_(span_limit) {}
+    : io_(io), destination_(destination), span_limit_(span_limit) {
+  LoadPrices();
+}
+
+void ReadGather::LoadPrices() {
+  call_ns_ = ReadCosts::PerCall();
+  byte_ns_ = ReadCosts::PerByte();
+}
+
+bool ReadGather::WorthGathering(uint64_t gap, uint64_t bytes) {
+  const double call = call_ns_;
+  const double byte = byte_ns_;
+  // Gathering moves the gap through the kernel and copies the runs out of
+  // the scratch buffer again (the first run too, once a second joins it); it
+  // saves one system call.
+  const uint64_t copied = bytes + (count_ == 1 ? runs_[0].bytes : 0);
+  if (call > 0 && byte > 0) return kByteMargin * static_cast<double>(gap + copied) * byte < call;
+  const bool small = bytes < kPriorRun && runs_[0].bytes < kPriorRun;
+  if (exploring_) return small;
+  if (small && gap <= kPriorGap) return true;
+  // The price of a call is known and that of a byte is not: one span, once
+  // per process, as wide as the learning limit, to learn it.
+  exploring_ = call > 0 && small && ReadCosts::ClaimExploration();
+  return exploring_;
+}
 
 int ReadGather::Add(uint64_t offset, uint64_t bytes, uint64_t memory) {
-  if (bytes >= kSmallRun) {
-    int status = CloseSpan();
-    return status != ZV_NOERR ? status : AddPiece(offset, bytes, memory);
-  }
-  if (count_ > 0 && count_ < kMaxRuns && offset >= span_end_ && offset - span_end_ <= kMaxGap &&
-      offset + bytes - span_start_ <= span_limit_) {
+  const uint64_t limit = std::min<uint64_t>(span_limit_, byte_ns_ > 0 ? kMaxSpan : kLearningSpan);
+  if (count_ > 0 && count_ < kMaxRuns && offset >= span_end_ &&
+      offset + bytes - span_start_ <= limit && WorthGathering(offset - span_end_, bytes)) {
     runs_[count_++] = Run{offset, bytes, memory};
     span_end_ = offset + bytes;
     return ZV_NOERR;
   }
   int status = CloseSpan();
   if (status != ZV_NOERR) return status;
+  if (bytes >= limit) return AddPiece(offset, bytes, memory);
   runs_[0] = Run{offset, bytes, memory};
   count_ = 1;
   span_start_ = offset;
@@ -56,7 +95,15 @@ int ReadGather::CloseSpan() {
   }
   const size_t span = static_cast<size_t>(span_end_ - span_start_);
   unsigned char* scratch = Scratch(span);
+  // Reads served from the write buffer say nothing of the file's price.
+  const bool timed = ReadCosts::WantSpans() && !io_.buffering() && span >= kSpanSampleBytes;
+  exploring_ = false;
+  const double started = timed ? ReadCosts::Now() : 0;
   int status = io_.Read(span_start_, scratch, span);
+  if (timed && status == ZV_NOERR) {
+    ReadCosts::NoteSpan(span, ReadCosts::Now() - started);
+    LoadPrices();
+  }
   if (status == ZV_NOERR)
     for (int i = 0; i < count_; ++i)
       std::memcpy(destination_ + runs_[i].memory, scratch + (runs_[i].offset - span_start_),
@@ -72,7 +119,18 @@ int ReadGather::AddPiece(uint64_t offset, uint64_t bytes, uint64_t memory) {
 
 int ReadGather::IssuePieces() {
   if (pieces_count_ == 0) return ZV_NOERR;
+  bool timed = ReadCosts::WantCalls() && !io_.buffering();
+  if (timed) {
+    uint64_t bytes = 0;
+    for (int i = 0; i < pieces_count_; ++i) bytes += pieces_[i].n;
+    timed = bytes <= kCallSampleBytes * static_cast<uint64_t>(pieces_count_);
+  }
+  const double started = timed ? ReadCosts::Now() : 0;
   int status = io_.ReadPieces(pieces_, pieces_count_);
+  if (timed && status == ZV_NOERR) {
+    ReadCosts::NoteCalls(pieces_count_, ReadCosts::Now() - started);
+    LoadPrices();
+  }
   pieces_count_ = 0;
   return status;
 }

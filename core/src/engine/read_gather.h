@@ -1,9 +1,13 @@
 // read_gather.h - reading the runs of a hyperslab with few system calls and
-// little work between them: small runs close together are read as one span
-// into a scratch buffer and copied out; every other run (a large one, or a
-// small one standing alone) goes straight from the file into the caller's
-// array, handed down in batches so that the reads follow one another in one
-// loop.
+// little work between them.  Runs close together are read as one covering
+// span into a scratch buffer and copied out, when the bytes read over cost
+// less than the system calls saved (by the prices of read_costs.h); every
+// other run goes straight from the file into the caller's array, handed down
+// in batches so that the reads follow one another in one loop.
+//
+// Until the prices are known, runs under 4 KiB with gaps under 4 KiB are
+// gathered, and one span per process is read over a wider gap to learn the
+// price per byte.
 //
 // Thread safety: the scratch buffer is per thread, so reads of one file may
 // run on several threads at once.
@@ -32,6 +36,8 @@ class ReadGather {
   };
   static constexpr int kMaxRuns = 128;
   static constexpr int kMaxPieces = 32;
+  void LoadPrices();
+  bool WorthGathering(uint64_t gap, uint64_t bytes);
   int CloseSpan();
   int AddPiece(uint64_t offset, uint64_t bytes, uint64_t memory);
   int IssuePieces();
@@ -45,6 +51,9 @@ class ReadGather {
   uint64_t span_end_ = 0;
   ReadPiece pieces_[kMaxPieces];  // direct reads not yet issued
   int pieces_count_ = 0;
+  bool exploring_ = false;
+  double call_ns_ = 0;  // the prices of read_costs.h when this read began
+  double byte_ns_ = 0;  // the open span is read to learn the price per byte
 };
 
 }  // namespace internal

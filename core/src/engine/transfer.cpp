@@ -1,13 +1,11 @@
 // Hyperslab puts and gets.  Checks come first and refuse the whole transfer;
 // then the runs go through the file's data path.  Writing past the last
-// record adds records, filled first where fill mode is on (except the slices
-// this write covers whole).
+// record adds records, filled where fill mode is on (record_fill.cpp).
 #include <zarvo.h>
 
 #include <climits>
 #include <cstring>
 
-#include "engine/fill.h"
 #include "engine/hyperslab.h"
 #include "engine/open_file.h"
 #include "engine/read_gather.h"
@@ -46,12 +44,15 @@ int OpenFile::Put(int varid, const long* start, const long* count, const void* v
       if (longs[i] < INT_MIN || longs[i] > INT_MAX) return ZV_ERANGE;
   }
   const uint64_t end = slab.record_end();
-  if (end > schema_.numrecs && fill_mode_ == ZV_FILL) {
+  bool deferred = false;
+  if ((status = PrepareRecordFill(varid, slab, &deferred)) != ZV_NOERR) return status;
+  if (!deferred && end > schema_.numrecs && fill_mode_ == ZV_FILL) {
     int skip = slab.CoversWholeRecords() ? varid : -1;
     status = FillRecords(schema_.numrecs, end, skip, static_cast<uint64_t>(start[0]));
     if (status != ZV_NOERR) return status;
   }
   if ((status = WriteRuns(varid, slab, values, kind)) != ZV_NOERR) return status;
+  if (deferred) pending_fill_.Wrote(layout_.vars[static_cast<size_t>(varid)].record_index, end);
   if (end > schema_.numrecs) {
     schema_.numrecs = end;
     header_changed_ = true;
@@ -89,20 +90,6 @@ int OpenFile::WriteRuns(int varid, const Hyperslab& slab, const void* values, Va
   });
 }
 
-int OpenFile::FillRecords(uint64_t from, uint64_t to, int skip_var, uint64_t skip_from) {
-  for (uint64_t r = from; r < to; ++r) {
-    for (size_t v = 0; v < schema_.vars.size(); ++v) {
-      const VarPlace& place = layout_.vars[v];
-      if (!place.is_record || place.size == 0) continue;
-      if (static_cast<int>(v) == skip_var && r >= skip_from) continue;
-      int status = FillRange(io_.get(), place.begin + r * layout_.record_size, place.size,
-                             schema_.vars[v].type);
-      if (status != ZV_NOERR) return status;
-    }
-  }
-  return ZV_NOERR;
-}
-
 int OpenFile::Get(int varid, const long* start, const long* count, void* values,
                   ValueKind kind) const {
   if (defining_) return ZV_EINDEFINE;
@@ -119,7 +106,9 @@ int OpenFile::Get(int varid, const long* start, const long* count, void* values,
       [&](uint64_t offset, uint64_t n, uint64_t memory) { return gather.Add(offset, n, memory); });
   if (status == ZV_NOERR) status = gather.Finish();
   if (status != ZV_NOERR) return status;
-  const int length = TypeLength(schema_.vars[static_cast<size_t>(varid)].type);
+  const int type = schema_.vars[static_cast<size_t>(varid)].type;
+  pending_fill_.PatchRead(slab, layout_, varid, type, out);
+  const int length = TypeLength(type);
   if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), length);
   if (kind == ValueKind::kLongToInt) {
     // The ints fill the front of the long array; widen from the back so

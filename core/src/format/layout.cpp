@@ -47,8 +47,12 @@ int ComputeLayout(const Schema& schema, uint64_t slot_size, Layout* layout) {
   out.record_size = RoundUp(in_record, kVariableAlignment);
   if (out.record_start >= limit || out.record_size >= limit) return ZV_ETOOBIG;
   if (out.record_start + out.record_size >= limit) return ZV_ETOOBIG;
-  for (size_t i = 0; i < out.vars.size(); ++i)
-    if (out.vars[i].is_record) out.vars[i].begin += out.record_start;
+  for (size_t i = 0; i < out.vars.size(); ++i) {
+    if (!out.vars[i].is_record) continue;
+    out.vars[i].begin += out.record_start;
+    out.vars[i].record_index = static_cast<int>(out.record_vars.size());
+    out.record_vars.push_back(static_cast<int>(i));
+  }
   // Record offsets are 64-bit in both formats; the compact header keeps the
   // count in 32 bits.
   uint64_t by_offset =

@@ -34,6 +34,7 @@ struct VarPlace {
   uint64_t begin = 0;  // offset of the first value (of record 0 for record variables)
   uint64_t size = 0;   // bytes: all values, or one record's slice
   bool is_record = false;
+  int record_index = -1;  // position in Layout::record_vars, -1 for a fixed variable
 };
 
 struct Layout {
@@ -44,6 +45,9 @@ struct Layout {
   uint64_t record_size = 0;
   uint64_t max_records = 0;  // how many records the format can address
   std::vector<VarPlace> vars;
+  // The ids of the record variables in id order, so that work per record
+  // costs nothing for the fixed variables beside them.
+  std::vector<int> record_vars;
 };
 
 uint64_t FormatLimit(int format);

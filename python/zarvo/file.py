@@ -30,6 +30,7 @@ import os
 
 from . import _core
 from . import constants as _c
+from . import records as _records
 from .attributes import Attributes
 from .catalogue import Catalogue
 from .dimension import Dimension
@@ -205,6 +206,14 @@ class File:
                     "zvsetfill", self.path)
         self._fill = bool(on)
 
+    def append(self, records, casting="safe"):
+        """Add records to several record variables at once: `records` maps
+        record variable names to one record or an array of records (the
+        same number for each); the record variables not named read as fill
+        for those records.  Returns how many records were added.  See
+        zarvo.records."""
+        return _records.append(self, records, casting)
+
     # Definitions
 
     def define_dimension(self, name, size):
@@ -283,6 +292,19 @@ class File:
             _core.fail(status or _c.ZV_EIO, routine, self.path)
         self._id = None
 
+    def __reduce__(self):
+        # A reader travels as its path and options and reopens where it
+        # lands (a dask worker, say).  A writer does not travel: its lock
+        # and its unsynced data belong to this process, and a copy that
+        # reopened for writing would fight it for the lock.
+        if self._id is None:
+            raise TypeError("a closed zarvo.File cannot be pickled")
+        if self.mode != "r":
+            raise TypeError("zarvo.File %r is open for writing (mode %r) and cannot be pickled; "
+                            "close it and open it with mode 'r' to send it to another process"
+                            % (self.path, self.mode))
+        return (_reopen, (self.path, self._fill, self.buffer_size))
+
     def __enter__(self):
         return self
 
@@ -298,3 +320,7 @@ class File:
             return "<zarvo.File %r (closed)>" % self.path
         return "<zarvo.File %r mode %r, %s format, %d dimensions, %d variables>" % (
             self.path, self.mode, self.format, len(self.dimensions), len(self.variables))
+
+
+def _reopen(path, fill, buffer_size):
+    return File(path, "r", fill=fill, buffer_size=buffer_size)

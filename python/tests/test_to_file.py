@@ -189,3 +189,13 @@ def test_int64_with_a_stored_dtype_is_written(path):
     back = roundtrip(ds, path, encoding={"v": {"dtype": "int32"}})
     assert back["v"].dtype == np.int32
     assert back["v"].values.tolist() == [1, -5, 2 ** 31 - 1]
+
+
+@pytest.mark.parametrize("calendar", ["noleap", "360_day", "julian"])
+def test_calendars_roundtrip_through_cftime(path, calendar):
+    pytest.importorskip("cftime")
+    time = xr.cftime_range("2000-02-27", periods=4, freq="D", calendar=calendar)
+    ds = xr.Dataset({"v": ("time", np.arange(4, dtype="f4"))}, coords={"time": time})
+    back = roundtrip(ds, path, unlimited_dims="time")
+    xr.testing.assert_identical(back, ds)
+    assert back["time"].encoding["calendar"] == calendar

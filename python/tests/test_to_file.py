@@ -199,3 +199,13 @@ def test_calendars_roundtrip_through_cftime(path, calendar):
     back = roundtrip(ds, path, unlimited_dims="time")
     xr.testing.assert_identical(back, ds)
     assert back["time"].encoding["calendar"] == calendar
+
+
+def test_progress_bar_by_bytes_only_when_asked(path, capsys):
+    pytest.importorskip("tqdm")
+    ds = xr.Dataset({"v": ("x", np.zeros(300000, "f8"))})
+    zarvo.to_file(ds, path)  # standard error is not a terminal here: quiet
+    assert capsys.readouterr().err == ""
+    zarvo.to_file(ds, path, progress=True)
+    err = capsys.readouterr().err
+    assert "data.zv" in err and "2.29M" in err  # the total, in bytes

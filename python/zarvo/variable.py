@@ -20,6 +20,7 @@ for its name, type and shape when they are used.
 """
 
 import ctypes
+from typing import Any
 
 import numpy as np
 
@@ -130,7 +131,7 @@ class Variable:
     def __setitem__(self, key, value):
         self.write(key, value)
 
-    def write(self, key, value, casting="safe"):
+    def write(self, key: Any, value: Any, casting: str = "safe") -> None:
         """`v[key] = value` with numpy's `casting` rule ("safe", "same_kind"
         or "unsafe") in place of "safe"."""
         if orthogonal.is_orthogonal(key):
@@ -152,7 +153,7 @@ class Variable:
         for corner, edges, chunk in indexing.write_slabs(axes, values):
             self._transfer("zvvarput", corner, edges, np.ascontiguousarray(chunk))
 
-    def append(self, records, casting="safe"):
+    def append(self, records: Any, casting: str = "safe") -> None:
         """Write `records` (one record, or an array of them along a first
         axis) at the file's current record count, adding records.
 
@@ -172,7 +173,7 @@ class Variable:
             values = np.broadcast_to(values, shape[1:])[np.newaxis]
         self[shape[0]:shape[0] + values.shape[0]] = values
 
-    def asstr(self, encoding="utf-8"):
+    def asstr(self, encoding: str = "utf-8") -> "orthogonal.StringView":
         """A view that reads this char variable as str: `v.asstr()[key]`
         indexes every axis but the last (the characters), which is joined,
         trailing zero bytes stripped, and decoded."""

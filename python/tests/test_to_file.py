@@ -209,3 +209,25 @@ def test_progress_bar_by_bytes_only_when_asked(path, capsys):
     zarvo.to_file(ds, path, progress=True)
     err = capsys.readouterr().err
     assert "data.zv" in err and "2.29M" in err  # the total, in bytes
+
+
+@pytest.mark.parametrize("name", DATASETS)
+def test_a_dataset_read_from_a_file_writes_back_alike(tmp_path, name):
+    first, second = str(tmp_path / "first.zv"), str(tmp_path / "second.zv")
+    zarvo.to_file(DATASETS[name], first)
+    with xr.open_dataset(first, engine="zarvo") as ds:
+        zarvo.to_file(ds, second)  # lazily read, carrying its encoding
+        with xr.open_dataset(second, engine="zarvo") as back:
+            xr.testing.assert_identical(back, ds)
+            for variable in ds.variables:
+                assert back[variable].encoding["dtype"] == ds[variable].encoding["dtype"]
+            assert back.encoding["unlimited_dims"] == ds.encoding["unlimited_dims"]
+
+
+@pytest.mark.parametrize("name", ["coordinates and attributes", "NaN and packed values",
+                                  "strings"])
+def test_dask_backed_datasets_are_written(path, name):
+    pytest.importorskip("dask")
+    ds = DATASETS[name]
+    back = roundtrip(ds.chunk(2), path)
+    xr.testing.assert_identical(back, ds)

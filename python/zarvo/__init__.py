@@ -22,6 +22,9 @@ from ._core import strerror
 from ._library import path as library_path
 from ._version import VERSION as __version__
 
+__all__ = ["File", "Dimension", "Variable", "Error", "FileError", "ArgumentError",
+           "constants", "strerror", "library_path", "DTYPES", "FILL_VALUES"]
+
 try:
     import xarray as _xarray  # noqa: F401
 except ImportError:
@@ -30,5 +33,4 @@ else:
     from . import accessor as _accessor  # noqa: F401  (registers ds.zarvo)
     from .writer import to_file
 
-__all__ = ["File", "Dimension", "Variable", "Error", "FileError", "ArgumentError",
-           "constants", "strerror", "library_path", "DTYPES", "FILL_VALUES", "to_file"]
+    __all__.append("to_file")

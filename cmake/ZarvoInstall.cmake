@@ -43,3 +43,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/zarvo
                   ${PROJECT_SOURCE_DIR}/python/zarvo-${PROJECT_VERSION}.dist-info
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages
         PATTERN __pycache__ EXCLUDE)
+# An installed package has no CMakeLists.txt above it to read its version
+# from: the install records it.
+file(WRITE ${PROJECT_BINARY_DIR}/python/_installed_version.py
+     "\"\"\"Written by the CMake install.\"\"\"\nVERSION = \"${PROJECT_VERSION}\"\n")
+install(FILES ${PROJECT_BINARY_DIR}/python/_installed_version.py
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages/zarvo)

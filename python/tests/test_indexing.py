@@ -43,8 +43,10 @@ def test_plain_read_is_the_buffer_the_core_filled(grid_file):
                 f.variables["series"].get((slice(1, 3), 2), out=wrong)
 
 
-@pytest.mark.parametrize("key", [5, -6, (0, 6), (0, 0, 7), (0, 0, 0, 0), "a", (slice(None),
-                                 [1, 2]), None, (Ellipsis, Ellipsis), 1.0, True])
+@pytest.mark.parametrize("key", [5, -6, (0, 6), (0, 0, 7), (0, 0, 0, 0), "a",
+                                 (slice(None), [1, 9]), (slice(None), [True, False]),
+                                 (slice(None), [[1]]), (slice(None), [1.0]), None,
+                                 (Ellipsis, Ellipsis), 1.0, True])
 def test_bad_read_indexes_raise_index_errors(grid_file, key):
     path, _ = grid_file
     with zarvo.File(path) as f:

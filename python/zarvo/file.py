@@ -24,12 +24,16 @@ Thread safety: reads and inquiries of one file opened "r" may run on several
 threads at once; any other use of one File is one thread at a time.
 """
 
+from __future__ import annotations
+
 import ctypes
 import errno
 import os
+from typing import Any, Iterable, Mapping, Optional, Union
 
 from . import _core
 from . import constants as _c
+from . import records as _records
 from .attributes import Attributes
 from .catalogue import Catalogue
 from .dimension import Dimension
@@ -47,8 +51,9 @@ class File:
     `buffer_size` asks the core for an I/O buffer of that size (0: its own
     choice; the size chosen is in `buffer_size` afterwards)."""
 
-    def __init__(self, path, mode="r", *, large=False, fill=True, header_space=0,
-                 buffer_size=0):
+    def __init__(self, path: Union[str, bytes, os.PathLike], mode: str = "r", *,
+                 large: bool = False, fill: bool = True, header_space: int = 0,
+                 buffer_size: int = 0) -> None:
         self._id = None
         self.path = os.fsdecode(path)
         self.mode = mode
@@ -116,7 +121,7 @@ class File:
     # State
 
     @property
-    def closed(self):
+    def closed(self) -> bool:
         return self._id is None
 
     def _checked_id(self, routine):
@@ -166,25 +171,26 @@ class File:
     # Contents
 
     @property
-    def dimensions(self):
+    def dimensions(self) -> Catalogue:
         return Catalogue(self, "dimension")
 
     @property
-    def variables(self):
+    def variables(self) -> Catalogue:
         return Catalogue(self, "variable")
 
     @property
-    def attrs(self):
+    def attrs(self) -> Attributes:
         return Attributes(self, -1)
 
     @property
-    def record_dimension(self):
+    def record_dimension(self) -> Optional[Dimension]:
         dimid = self._record_dimension_id()
         return None if dimid < 0 else Dimension(self, dimid)
 
     @property
-    def format(self):
-        """"compact" (32-bit offsets) or "large" (64-bit offsets)."""
+    def format(self) -> str:
+        """"compact" (32-bit offsets) or "large" (64-bit offsets); a later
+        format will be named here too ("extent")."""
         code = ctypes.c_int()
         _core.check(_core.lib.zv_inq_format(self._checked_id("zv_inq_format"),
                                             ctypes.byref(code)), "zv_inq_format", self.path)
@@ -194,20 +200,28 @@ class File:
         return _FORMATS[code.value]
 
     @property
-    def fill(self):
+    def fill(self) -> bool:
         """Whether unwritten values read as the fill value of their type."""
         return self._fill
 
     @fill.setter
-    def fill(self, on):
+    def fill(self, on: bool) -> None:
         mode = _c.ZV_FILL if on else _c.ZV_NOFILL
         _core.check(_core.lib.zvsetfill(self._checked_id("zvsetfill"), mode),
                     "zvsetfill", self.path)
         self._fill = bool(on)
 
+    def append(self, records: Mapping[str, Any], casting: str = "safe") -> int:
+        """Add records to several record variables at once: `records` maps
+        record variable names to one record or an array of records (the
+        same number for each); the record variables not named read as fill
+        for those records.  Returns how many records were added.  See
+        zarvo.records."""
+        return _records.append(self, records, casting)
+
     # Definitions
 
-    def define_dimension(self, name, size):
+    def define_dimension(self, name: str, size: Optional[int]) -> Dimension:
         """A new dimension of `size` elements, or the record dimension for
         None."""
         data = _core.encode_name(name, "zvdimdef", self.path)
@@ -226,7 +240,9 @@ class File:
                             "zvdimdef", self.path)
         return Dimension(self, dimid)
 
-    def define_variable(self, name, dtype, dimensions=()):
+    def define_variable(self, name: str, dtype: Any,
+                        dimensions: Union[str, Dimension, Iterable[Union[str, Dimension]]] = ()
+                        ) -> Variable:
         """A new variable of element type `dtype` over the named dimensions
         (names or Dimension objects; the record dimension first)."""
         data = _core.encode_name(name, "zvvardef", self.path)
@@ -255,17 +271,17 @@ class File:
 
     # Lifetime
 
-    def sync(self):
+    def sync(self) -> None:
         """A writer: make everything written so far durable.  A reader: see
         what a writer has committed since the file was opened or synced."""
         self._data_mode()
         _core.check(_core.lib.zvsync(self._checked_id("zvsync")), "zvsync", self.path)
 
-    def close(self):
+    def close(self) -> None:
         """Commit and close; closing a closed file does nothing."""
         self._finish("zvclose")
 
-    def abort(self):
+    def abort(self) -> None:
         """Close, discarding definitions since the last switch to define
         mode; a created file whose definitions were never ended is removed."""
         self._finish("zvabort")
@@ -283,7 +299,20 @@ class File:
             _core.fail(status or _c.ZV_EIO, routine, self.path)
         self._id = None
 
-    def __enter__(self):
+    def __reduce__(self):
+        # A reader travels as its path and options and reopens where it
+        # lands (a dask worker, say).  A writer does not travel: its lock
+        # and its unsynced data belong to this process, and a copy that
+        # reopened for writing would fight it for the lock.
+        if self._id is None:
+            raise TypeError("a closed zarvo.File cannot be pickled")
+        if self.mode != "r":
+            raise TypeError("zarvo.File %r is open for writing (mode %r) and cannot be pickled; "
+                            "close it and open it with mode 'r' to send it to another process"
+                            % (self.path, self.mode))
+        return (_reopen, (self.path, self._fill, self.buffer_size))
+
+    def __enter__(self) -> "File":
         return self
 
     def __exit__(self, *exc):
@@ -298,3 +327,7 @@ class File:
             return "<zarvo.File %r (closed)>" % self.path
         return "<zarvo.File %r mode %r, %s format, %d dimensions, %d variables>" % (
             self.path, self.mode, self.format, len(self.dimensions), len(self.variables))
+
+
+def _reopen(path, fill, buffer_size):
+    return File(path, "r", fill=fill, buffer_size=buffer_size)

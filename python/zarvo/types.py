@@ -3,11 +3,12 @@
     byte -> uint8   char -> S1   short -> int16
     int  -> int32   float -> float32   double -> float64
 
-Values written to a variable follow numpy's safe casting: an array or numpy
-scalar is accepted only when `numpy.can_cast(value.dtype, variable.dtype,
-"safe")` holds.  Plain Python numbers are "weak", as in numpy's own typing
+Values written to a variable follow numpy's casting rules, "safe" unless the
+caller asks for "same_kind" or "unsafe": an array or numpy scalar is accepted
+only when `numpy.can_cast(value.dtype, variable.dtype, casting)` holds.  Plain Python numbers are "weak", as in numpy's own typing
 rules: a Python int goes into any integer or floating variable if its value
-fits, a Python float into a floating one.  Anything else raises TypeError.
+fits, a Python float into a floating one (into an integer one only with
+"unsafe").  Anything else raises TypeError.
 """
 
 import numpy as np
@@ -79,8 +80,18 @@ def _char_array(value):
     return array
 
 
-def to_variable_values(value, dtype):
+CASTINGS = ("safe", "same_kind", "unsafe")
+
+
+def check_casting(casting):
+    if casting not in CASTINGS:
+        raise ValueError("casting must be 'safe', 'same_kind' or 'unsafe', not %r" % (casting,))
+    return casting
+
+
+def to_variable_values(value, dtype, casting="safe"):
     """An array of `dtype` holding `value`, under the casting rules above."""
+    check_casting(casting)
     if dtype.kind == "S":
         if _is_python_value(value) or np.asarray(value).dtype.kind in "SU":
             array = _char_array(value)
@@ -90,15 +101,19 @@ def to_variable_values(value, dtype):
         raise TypeError("cannot write %s values to a char variable" % array.dtype)
     if _is_python_value(value):
         array = np.asarray(value)
-        return _weak_cast(array, dtype)
+        if casting == "unsafe" and array.dtype.kind in "biuf":
+            return array.astype(dtype)
+        return _weak_cast(array, dtype, casting)
     array = np.asarray(value)
-    if not np.can_cast(array.dtype, dtype, "safe"):
-        raise TypeError("cannot write %s values to a %s variable without loss "
-                        "(numpy safe casting); convert them first" % (array.dtype, dtype))
+    if not np.can_cast(array.dtype, dtype, casting):
+        hint = {"safe": "; casting='same_kind' or 'unsafe' allows it",
+                "same_kind": "; casting='unsafe' allows it"}.get(casting, "")
+        raise TypeError("cannot write %s values to a %s variable under casting=%r%s"
+                        % (array.dtype, dtype, casting, hint))
     return array.astype(dtype, copy=False)
 
 
-def _weak_cast(array, dtype):
+def _weak_cast(array, dtype, casting):
     kind = array.dtype.kind
     if kind == "b" or (kind in "iu" and dtype.kind in "iu"):
         if array.size and kind != "b":
@@ -112,5 +127,5 @@ def _weak_cast(array, dtype):
         if np.isinf(result).any() and not np.isinf(array).any():
             raise TypeError("value out of range for a %s variable" % dtype)
         return result
-    raise TypeError("cannot write %s values to a %s variable" % (
-        "Python float" if kind == "f" else array.dtype, dtype))
+    raise TypeError("cannot write %s values to a %s variable under casting=%r" % (
+        "Python float" if kind == "f" else array.dtype, dtype, casting))

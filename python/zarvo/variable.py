@@ -4,7 +4,11 @@
     v[2:5, :, 7]       integers, slices with any step, negative indexes
     v.get(key, out=a)  read into an existing C-contiguous array of v.dtype
     v[key] = values    write (numpy safe casting, broadcasting as numpy does)
+    v.write(key, values, casting="same_kind")   the same, other casting rules
     v.append(records)  add records at the end of the record dimension
+    v[[0, 2], mask]    lists, integer arrays and boolean masks, one per axis
+                       (orthogonal indexing), on reads and writes
+    v.asstr()[...]     a char variable's strings as str
 
 A read allocates its result and has the core fill that array's own buffer in
 one call, with no copy.  Steps other than 1 are applied to the covering slab
@@ -20,14 +24,16 @@ call, since asking the layout anew cost as much as the read itself.
 """
 
 import ctypes
+from typing import Any
 
 import numpy as np
 
 from . import _core
 from . import constants as _c
 from . import indexing
+from . import orthogonal
 from .attributes import Attributes
-from .types import DTYPES, TYPE_NAMES, to_variable_values
+from .types import DTYPES, TYPE_NAMES, check_casting, to_variable_values
 
 
 _NOT_SIMPLE = object()
@@ -115,6 +121,8 @@ class Variable:
         return values if dtype is None else values.astype(dtype, copy=False)
 
     def get(self, key=Ellipsis, out=None):
+        if orthogonal.is_orthogonal(key):
+            return orthogonal.get(self, key, out)
         if out is None:
             values = self._get_simple(key)
             if values is not _NOT_SIMPLE:
@@ -188,8 +196,15 @@ class Variable:
     # Writing
 
     def __setitem__(self, key, value):
+        self.write(key, value)
+
+    def write(self, key: Any, value: Any, casting: str = "safe") -> None:
+        """`v[key] = value` with numpy's `casting` rule ("safe", "same_kind"
+        or "unsafe") in place of "safe"."""
+        if orthogonal.is_orthogonal(key):
+            return orthogonal.write(self, key, value, casting)
         dtype, shape, record = self._layout()
-        values = to_variable_values(value, dtype)
+        values = to_variable_values(value, dtype, casting)
         axes, _ = indexing.select(key, shape, 0 if record else None, values.shape)
         wanted = tuple(a.length for a in axes if not a.drop)
         if dtype.kind == "S" and _is_text(value):
@@ -205,19 +220,31 @@ class Variable:
         for corner, edges, chunk in indexing.write_slabs(axes, values):
             self._transfer("zvvarput", corner, edges, np.ascontiguousarray(chunk))
 
-    def append(self, records):
+    def append(self, records: Any, casting: str = "safe") -> None:
         """Write `records` (one record, or an array of them along a first
-        axis) after the last record of the file's record dimension."""
+        axis) at the file's current record count, adding records.
+
+        Refused (ValueError) when the file has another record variable: the
+        records added would read as fill in the others, and a second append
+        to one of them would land after this one's records, out of step.
+        `File.append` adds records to several record variables at once."""
         dtype, shape, record = self._layout()
         if not record:
             raise ValueError("%r is not a record variable: append needs the record "
                              "dimension as its first dimension" % self.name)
-        values = to_variable_values(records, dtype)
+        orthogonal.refuse_shared_records(self)
+        values = to_variable_values(records, dtype, check_casting(casting))
         if dtype.kind == "S" and _is_text(records):
             values = _pad_text(values, shape[1:])
         if values.ndim < len(shape):
             values = np.broadcast_to(values, shape[1:])[np.newaxis]
         self[shape[0]:shape[0] + values.shape[0]] = values
+
+    def asstr(self, encoding: str = "utf-8") -> "orthogonal.StringView":
+        """A view that reads this char variable as str: `v.asstr()[key]`
+        indexes every axis but the last (the characters), which is joined,
+        trailing zero bytes stripped, and decoded."""
+        return orthogonal.StringView(self, encoding)
 
     def _transfer(self, routine, corner, edges, array):
         if array.size == 0:

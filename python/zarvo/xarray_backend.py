@@ -8,9 +8,11 @@ that folder is missing, the class itself works as the engine:
     xr.open_dataset(path, engine=zarvo.xarray_backend.ZarvoBackendEntrypoint)
 
 Variables stay on disk and are read lazily: indexing the Dataset reads only
-the hyperslab asked for, through `Variable.get`.  The file stays open, read
-only, until the Dataset is closed.  The record dimension is reported in
-`ds.encoding["unlimited_dims"]`.
+the selection asked for, through `Variable.get` (slices, and lists or arrays
+per axis).  The file is opened read only, in xarray's cache of open files,
+until the Dataset is closed.  Datasets and their lazy variables pickle: a
+dask worker opens the file by its path.  The record dimension is reported
+in `ds.encoding["unlimited_dims"]`.
 """
 
 import os
@@ -19,61 +21,93 @@ import threading
 import numpy as np
 from xarray import Variable as XVariable
 from xarray.backends.common import AbstractDataStore, BackendArray, BackendEntrypoint
+from xarray.backends.file_manager import CachingFileManager
 from xarray.backends.store import StoreBackendEntrypoint
 from xarray.core import indexing
 from xarray.core.utils import FrozenDict
 
+from . import _core
+from . import constants as _c
 from .file import File
 
 
-class ZarvoArray(BackendArray):
-    """One variable, indexed lazily; the lock keeps reads of one file from
-    overlapping with xarray's closing of it."""
+class _CachedFile(File):
+    """A reader kept in xarray's cache of open files.  The cache closes the
+    least recently used file when it is full, on whichever thread opens
+    another one; the lock keeps that close from landing in the middle of a
+    read of this file."""
 
-    def __init__(self, variable, lock):
-        self._variable = variable
-        self._lock = lock
-        self.shape = variable.shape
-        self.dtype = variable.dtype
+    def __init__(self, path, mode="r"):
+        self.lock = threading.Lock()
+        super().__init__(path, mode)
+
+    def close(self):
+        with self.lock:
+            super().close()
+
+
+class ZarvoArray(BackendArray):
+    """One variable, indexed lazily.  It holds its store and its name, not
+    an open file, so that it pickles (a dask worker reopens the file)."""
+
+    def __init__(self, store, name, shape, dtype):
+        self._store = store
+        self._name = name
+        self.shape = shape
+        self.dtype = dtype
 
     def __getitem__(self, key):
         return indexing.explicit_indexing_adapter(
-            key, self.shape, indexing.IndexingSupport.BASIC, self._read)
+            key, self.shape, indexing.IndexingSupport.OUTER, self._read)
 
     def _read(self, key):
-        with self._lock:
-            return np.asarray(self._variable.get(key))
+        while True:
+            file = self._store._acquire()
+            with file.lock:
+                if not file.closed:  # else evicted since: open it again
+                    return np.asarray(file.variables[self._name].get(key))
 
 
 class ZarvoDataStore(AbstractDataStore):
-    """A zarvo file opened read-only, as xarray's data store."""
+    """A zarvo file opened read-only, as xarray's data store.  The file is
+    held by xarray's CachingFileManager: open files are bounded by xarray's
+    file_cache_maxsize, and one closed to make room is opened again when it
+    is read.  The store pickles as its path."""
 
     def __init__(self, path):
-        self._file = File(path, "r")
-        self._lock = threading.Lock()
+        self._path = os.fspath(path)
+        self._manager = CachingFileManager(_CachedFile, self._path, mode="r")
+        self._closed = False
+        self._acquire()  # a file that does not open fails here, not on first read
+
+    def _acquire(self):
+        if self._closed:
+            _core.fail(_c.ZV_EBADID, "zvvarget", self._path, "the Dataset is closed")
+        return self._manager.acquire()
 
     def get_dimensions(self):
-        return FrozenDict((name, dim.size) for name, dim in self._file.dimensions.items())
+        return FrozenDict((name, dim.size) for name, dim in self._acquire().dimensions.items())
 
     def get_attrs(self):
-        return FrozenDict(self._file.attrs.items())
+        return FrozenDict(self._acquire().attrs.items())
 
     def get_variables(self):
-        return FrozenDict((name, self._open_variable(variable))
-                          for name, variable in self._file.variables.items())
+        return FrozenDict((name, self._open_variable(name, variable))
+                          for name, variable in self._acquire().variables.items())
 
-    def _open_variable(self, variable):
-        data = indexing.LazilyIndexedArray(ZarvoArray(variable, self._lock))
-        encoding = {"dtype": variable.dtype}
+    def _open_variable(self, name, variable):
+        array = ZarvoArray(self, name, variable.shape, variable.dtype)
+        data = indexing.LazilyIndexedArray(array)
+        encoding = {"dtype": variable.dtype, "source": self._path}
         return XVariable(variable.dimensions, data, dict(variable.attrs.items()), encoding)
 
     def get_encoding(self):
-        record = self._file.record_dimension
+        record = self._acquire().record_dimension
         return {"unlimited_dims": {record.name} if record is not None else set()}
 
     def close(self):
-        with self._lock:
-            self._file.close()
+        self._closed = True
+        self._manager.close()
 
 
 class ZarvoBackendEntrypoint(BackendEntrypoint):

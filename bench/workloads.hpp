@@ -17,6 +17,7 @@ Group time_series_group(const std::string& dir);    // W4
 Group metadata_group(const std::string& dir);       // W5
 Group small_slab_group(const std::string& dir);     // W6
 Group interface_group(const std::string& dir);      // W7
+Group open_read_group(const std::string& dir);      // W8
 
 }  // namespace bench
 

@@ -1,6 +1,7 @@
 #include "engine/header_read_ahead.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zarvo {
 namespace internal {
@@ -11,13 +12,12 @@ int HeaderReadAhead::Cover(EnvFile* file, uint64_t file_size, uint64_t offset, s
   const size_t length = static_cast<size_t>(std::min(wanted, file_size - offset));
   Span span;
   span.offset = offset;
-  span.start = bytes_.size();
-  bytes_.resize(span.start + length);
+  span.bytes.reset(new unsigned char[length]);
   size_t got = 0;
-  int err = file->Read(offset, bytes_.data() + span.start, length, &got);
+  int err = file->Read(offset, span.bytes.get(), length, &got);
   if (err != 0) return err;
   span.length = got;
-  spans_.push_back(span);
+  spans_.push_back(std::move(span));
   return 0;
 }
 
@@ -25,7 +25,7 @@ size_t HeaderReadAhead::Available(uint64_t offset, size_t n, const unsigned char
   for (const Span& span : spans_) {
     if (offset < span.offset || offset - span.offset >= span.length) continue;
     const size_t skip = static_cast<size_t>(offset - span.offset);
-    *data = bytes_.data() + span.start + skip;
+    *data = span.bytes.get() + skip;
     return std::min(n, span.length - skip);
   }
   return 0;

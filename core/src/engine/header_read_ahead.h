@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "env/env.h"
@@ -27,8 +28,7 @@ class HeaderReadAhead {
 
   // Reads the bytes at offset, n of them or kReadAhead if that is more (fewer
   // past file_size, which bounds every read), unless an earlier read holds
-  // those n bytes already.  0 or the env's errno.  Pointers given out before
-  // stay valid only until the next Cover.
+  // those n bytes already.  0 or the env's errno.
   int Cover(EnvFile* file, uint64_t file_size, uint64_t offset, size_t n);
 
   // The n bytes at offset when one read holds them all, else nullptr (for
@@ -40,10 +40,10 @@ class HeaderReadAhead {
  private:
   struct Span {
     uint64_t offset = 0;
-    size_t start = 0;   // in bytes_
     size_t length = 0;  // what the read brought
+    // Left uninitialised: only what the read brought is ever looked at.
+    std::unique_ptr<unsigned char[]> bytes;
   };
-  std::vector<unsigned char> bytes_;
   std::vector<Span> spans_;
 };
 

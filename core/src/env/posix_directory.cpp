@@ -67,14 +67,15 @@ int ReadLinkAt(int fd, const std::string& entry, std::string* target) {
   return 0;
 }
 
-// A directory the process may search but not list still reaches its files;
-// only its sync needs more.
+// Held for looking names up in it only (O_PATH), which is all that every
+// operation but a sync needs, and which costs less to open and close; a
+// sync opens the directory for reading then.  A directory the process may
+// search but not list so still reaches its files.
 int OpenFolder(const std::string& folder) {
   int fd;
   do {
-    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   return fd;
 }
 
@@ -141,13 +142,23 @@ class PosixDirectory final : public EnvDirectory {
   }
 
   int Sync() override {
-    while (::fsync(fd_) != 0) {
+    // "." of the held descriptor: the same directory, whatever its path names now.
+    int fd;
+    do {
+      fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    int err = 0;
+    while (::fsync(fd) != 0) {
       // Some filesystems cannot sync a directory; that is not a failure of ours.
-      if (errno == EINVAL || errno == ENOTSUP) return 0;
-      if (errno == EBADF) return EACCES;  // opened for searching only
-      if (errno != EINTR) return errno;
+      if (errno == EINVAL || errno == ENOTSUP) break;
+      if (errno != EINTR) {
+        err = errno;
+        break;
+      }
     }
-    return 0;
+    ::close(fd);
+    return err;
   }
 
  private:

@@ -1,4 +1,4 @@
-// column_read.cpp - W9: one column of an N x N double variable, N = 1024 ..
+// column_read.cpp - W14: one column of an N x N double variable, N = 1024 ..
 // 8192, in one zvvarget, against the faster of two plain strategies: one
 // pread per row (a system call per value) and covering reads (the whole
 // region read in pieces of 1 MiB, the values picked out).  Which one wins
@@ -134,7 +134,7 @@ class CoveringReads : public ColumnTrial {
 
 Group column_group(const std::string& dir) {
   Group g;
-  g.name = "W9";
+  g.name = "W14";
   const long sides[] = {1024, 2048, 4096, 8192};
   std::vector<TrialMaker> prepares;
   for (long side : sides) {

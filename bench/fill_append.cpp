@@ -1,4 +1,4 @@
-// fill_append.cpp - W8: the price of fill mode when appending records one
+// fill_append.cpp - W13: the price of fill mode when appending records one
 // call per record, as a curve over the number of fixed variables beside the
 // record variable (K = 0, 1,000, 8,000), and with ten record variables
 // written in turn.  Each row compares fill on against fill off in the same
@@ -80,7 +80,7 @@ class FillAppend : public Trial {
 
 Group fill_append_group(const std::string& dir) {
   Group g;
-  g.name = "W8";
+  g.name = "W13";
   struct Case {
     const char* label;
     int fixed;

@@ -30,7 +30,7 @@ TEST(ReaderRelocations, TornHeaderReadsAreReadAgain) {
   struct Case {
     const char* label;
     bool relocate;     // the writer rewrites the file before the sync
-    int torn_reads;    // header reads garbled (-1: all)
+    int torn_reads;    // searches for the header whose reads tear (-1: all)
     bool keeps_going;  // the writer commits again at each torn read
     int expected;
   };
@@ -59,14 +59,18 @@ TEST(ReaderRelocations, TornHeaderReadsAreReadAgain) {
     } else {
       ASSERT_EQ(zvvarrename(writer, 0, "w0"), 0);
     }
-    int torn = 0, commits = 0;
+    // A search for the header starts with the read at the file's start
+    // that brings slot 0 along; every header read in the first torn_reads
+    // searches tears.
+    int torn = 0, commits = 0, searches = 0, last_torn_search = 0;
     bool armed = true;
-    env.hook = [&](int file, unsigned char* data, size_t n) {
-      // Only whole headers (not the prologue or a slot's preamble) tear.
-      if (!armed || (file == 1 && c.relocate) || n <= 64) return;
-      if (c.torn_reads >= 0 && torn >= c.torn_reads) return;
+    env.hook = [&](int file, uint64_t offset, unsigned char* data, size_t n) {
+      if (!armed || (file == 1 && c.relocate)) return;
+      if (offset == 0 && n > 64) ++searches;
+      if (c.torn_reads >= 0 && searches > c.torn_reads) return;
+      if (!TearHeaders(offset, data, n) || last_torn_search == searches) return;
+      last_torn_search = searches;
       ++torn;
-      data[n / 2] ^= 0x5a;
       if (c.keeps_going) {
         armed = false;  // the writer's own reads go straight to the disk anyway
         commits += zvvarrename(writer, 0, commits % 2 ? "w0" : "x0") == 0;
@@ -76,6 +80,7 @@ TEST(ReaderRelocations, TornHeaderReadsAreReadAgain) {
     int status = zvsync(reader) == 0 ? ZV_NOERR : zverr;
     armed = false;
     EXPECT_EQ(status, c.expected) << zvstrerror(status) << " after " << torn << " torn reads";
+    EXPECT_GE(torn, 1) << "no header read tore";
     int nvars = -1;
     long records = -1;
     EXPECT_EQ(zvinquire(reader, nullptr, &nvars, nullptr, nullptr), 0);

@@ -7,6 +7,8 @@
 #ifndef ZARVO_TESTS_TORN_READ_ENV_H
 #define ZARVO_TESTS_TORN_READ_ENV_H
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,9 +20,26 @@ namespace zvtest {
 using zarvo::internal::EnvFile;
 
 // Sees every read of a reader's file (which file, counted from 1 in order of
-// opening, and the bytes read) and may change the bytes, as a read that met
-// a writer's write half done would find them.
-using ReadHook = std::function<void(int file, unsigned char* data, size_t n)>;
+// opening, where in it, and the bytes read) and may change the bytes, as a
+// read that met a writer's write half done would find them.
+using ReadHook = std::function<void(int file, uint64_t offset, unsigned char* data, size_t n)>;
+
+// Garbles every header a read brings, past its slot's preamble (a slot
+// starts on a page, with its magic); the prologue and the preambles stay
+// whole.  Returns whether there was one.
+inline bool TearHeaders(uint64_t offset, unsigned char* data, size_t n) {
+  constexpr uint64_t kPage = 4096;
+  constexpr size_t kPreamble = 24;
+  bool torn = false;
+  const uint64_t first = offset < kPage ? kPage : (offset + kPage - 1) / kPage * kPage;
+  for (uint64_t at = first; at - offset + kPreamble < n; at += kPage) {
+    unsigned char* slot = data + (at - offset);
+    if (std::memcmp(slot, "ZVHS", 4) != 0) continue;
+    slot[kPreamble] ^= 0x5a;
+    torn = true;
+  }
+  return torn;
+}
 
 class TornReadFile final : public ForwardingFile {
  public:
@@ -28,7 +47,7 @@ class TornReadFile final : public ForwardingFile {
       : ForwardingFile(std::move(file)), number_(number), hook_(hook) {}
   int Read(uint64_t offset, void* data, size_t n, size_t* got) override {
     int err = real()->Read(offset, data, n, got);
-    if (err == 0) hook_(number_, static_cast<unsigned char*>(data), *got);
+    if (err == 0) hook_(number_, offset, static_cast<unsigned char*>(data), *got);
     return err;
   }
 
@@ -39,7 +58,7 @@ class TornReadFile final : public ForwardingFile {
 
 class TornReadEnv final : public ForwardingEnv {
  public:
-  ReadHook hook = [](int, unsigned char*, size_t) {};
+  ReadHook hook = [](int, uint64_t, unsigned char*, size_t) {};
 
  protected:
   std::unique_ptr<EnvFile> WrapFile(std::unique_ptr<EnvFile> file) override {

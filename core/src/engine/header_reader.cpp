@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/header_read_ahead.h"
 #include "engine/os_error.h"
 #include "format/crc32c.h"
 #include "format/header_codec.h"
@@ -74,14 +75,14 @@ int CheckSumInPieces(EnvFile* file, uint64_t at, const SlotCandidate& c, bool* h
 
 // Reads a slot's preamble; found is false when the slot holds no header.
 int ReadPreamble(EnvFile* file, uint64_t file_size, const Prologue& prologue, int slot,
-                 SlotCandidate* out, bool* found) {
+                 HeaderReadAhead* ahead, SlotCandidate* out, bool* found) {
   *found = false;
   const uint64_t at = SlotOffset(prologue, slot);
   if (at + kSlotPreambleSize > file_size) return ZV_NOERR;
-  unsigned char preamble[kSlotPreambleSize];
-  bool complete = false;
-  int status = ReadExactly(file, at, preamble, sizeof preamble, &complete);
-  if (status != ZV_NOERR || !complete) return status;
+  int err = ahead->Cover(file, file_size, at, kSlotPreambleSize);
+  if (err != 0) return IoFailure(err, "cannot read");
+  const unsigned char* preamble = ahead->Find(at, kSlotPreambleSize);
+  if (preamble == nullptr) return ZV_NOERR;  // the file ends sooner than it did
   uint64_t length = 0;
   if (!ReadSlotPreamble(preamble, prologue.slot_size, &length)) return ZV_NOERR;
   if (length > file_size - at) return ZV_NOERR;  // bounded by the file itself
@@ -95,22 +96,29 @@ int ReadPreamble(EnvFile* file, uint64_t file_size, const Prologue& prologue, in
 
 // Reads and decodes a candidate's whole header; found is false when it is
 // not sound.
-int DecodeSlot(EnvFile* file, const Prologue& prologue, const SlotCandidate& c, CurrentHeader* out,
-               bool* found) {
+int DecodeSlot(EnvFile* file, const Prologue& prologue, const SlotCandidate& c,
+               const HeaderReadAhead& ahead, CurrentHeader* out, bool* found) {
   *found = false;
   const uint64_t at = SlotOffset(prologue, c.slot);
-  bool sound = false;
-  int status = CheckBacked(file, at, c.length, &sound);
-  if (status == ZV_NOERR && sound && c.length > kHeaderPiece)
-    status = CheckSumInPieces(file, at, c, &sound);
-  if (status != ZV_NOERR || !sound) return status;
-  std::vector<unsigned char> bytes(static_cast<size_t>(c.length));
-  bool complete = false;
-  status = ReadExactly(file, at, bytes.data(), bytes.size(), &complete);
-  if (status != ZV_NOERR || !complete) return status;
+  const unsigned char* data = ahead.Find(at, c.length);
+  std::vector<unsigned char> bytes;
+  if (data == nullptr) {
+    // Holes within the allowance pass whatever the data, so only a longer
+    // claim is worth asking the filesystem about.
+    bool sound = true;
+    int status = c.length > kHeaderHoleAllowance ? CheckBacked(file, at, c.length, &sound) : 0;
+    if (status == ZV_NOERR && sound && c.length > kHeaderPiece)
+      status = CheckSumInPieces(file, at, c, &sound);
+    if (status != ZV_NOERR || !sound) return status;
+    bytes.resize(static_cast<size_t>(c.length));
+    bool complete = false;
+    status = ReadExactly(file, at, bytes.data(), bytes.size(), &complete);
+    if (status != ZV_NOERR || !complete) return status;
+    data = bytes.data();
+  }
   CurrentHeader h;
-  if (DecodeHeader(bytes.data(), bytes.size(), prologue.format, &h.schema, &h.generation) !=
-          ZV_NOERR ||
+  if (DecodeHeader(data, static_cast<size_t>(c.length), prologue.format, &h.schema,
+                   &h.generation) != ZV_NOERR ||
       ComputeLayout(h.schema, prologue.slot_size, &h.layout) != ZV_NOERR ||
       h.schema.numrecs > h.layout.max_records)
     return ZV_NOERR;
@@ -122,23 +130,24 @@ int DecodeSlot(EnvFile* file, const Prologue& prologue, const SlotCandidate& c, 
 
 }  // namespace
 
-int ReadPrologue(EnvFile* file, uint64_t file_size, Prologue* prologue) {
-  unsigned char bytes[kPrologueUsed];
-  size_t n = file_size < kPrologueUsed ? static_cast<size_t>(file_size) : kPrologueUsed;
-  size_t got = 0;
-  int err = file->Read(0, bytes, n, &got);
+int ReadPrologue(EnvFile* file, uint64_t file_size, HeaderReadAhead* ahead, Prologue* prologue) {
+  // Slot 0's preamble comes with it, and most often slot 0's whole header.
+  const size_t with_slot_0 = static_cast<size_t>(kPrologueSize) + HeaderReadAhead::kReadAhead;
+  int err = ahead->Cover(file, file_size, 0, with_slot_0);
   if (err != 0) return IoFailure(err, "cannot read");
+  const unsigned char* bytes = nullptr;
+  size_t got = ahead->Available(0, kPrologueUsed, &bytes);
   return DecodePrologue(bytes, got, prologue);
 }
 
 int ReadCurrentHeader(EnvFile* file, uint64_t file_size, const Prologue& prologue,
-                      CurrentHeader* header) {
+                      HeaderReadAhead* ahead, CurrentHeader* header) {
   // Only the newer slot is decoded, unless it turns out unsound.
   SlotCandidate candidates[2];
   int n = 0;
   for (int slot = 0; slot < 2; ++slot) {
     bool found = false;
-    int status = ReadPreamble(file, file_size, prologue, slot, &candidates[n], &found);
+    int status = ReadPreamble(file, file_size, prologue, slot, ahead, &candidates[n], &found);
     if (status != ZV_NOERR) return status;
     if (found) ++n;
   }
@@ -146,7 +155,7 @@ int ReadCurrentHeader(EnvFile* file, uint64_t file_size, const Prologue& prologu
     std::swap(candidates[0], candidates[1]);
   for (int i = 0; i < n; ++i) {
     bool found = false;
-    int status = DecodeSlot(file, prologue, candidates[i], header, &found);
+    int status = DecodeSlot(file, prologue, candidates[i], *ahead, header, &found);
     if (status != ZV_NOERR || found) return status;
   }
   return ZV_ECORRUPT;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/header_read_ahead.h"
 #include "env/env.h"
 #include "format/layout.h"
 #include "format/prologue.h"
@@ -24,10 +25,12 @@ struct CurrentHeader {
   int slot = 0;
 };
 
-// ZV_NOERR, ZV_ENOTZV, ZV_EVERSION, ZV_ECORRUPT or an I/O status.
-int ReadPrologue(EnvFile* file, uint64_t file_size, Prologue* prologue);
+// ZV_NOERR, ZV_ENOTZV, ZV_EVERSION, ZV_ECORRUPT or an I/O status.  One
+// HeaderReadAhead serves both calls of one search: file_size bounds every
+// read and every length the file states.
+int ReadPrologue(EnvFile* file, uint64_t file_size, HeaderReadAhead* ahead, Prologue* prologue);
 int ReadCurrentHeader(EnvFile* file, uint64_t file_size, const Prologue& prologue,
-                      CurrentHeader* header);
+                      HeaderReadAhead* ahead, CurrentHeader* header);
 
 // Offset of header slot 0 or 1.
 inline uint64_t SlotOffset(const Prologue& prologue, int slot) {

@@ -81,16 +81,19 @@ int OpenFile::Open(const std::string& path, const OpenOptions& options,
                          options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly,
                          options.writable, "zvopen", "cannot open", &file);
   if (status != ZV_NOERR) return status;
-  // Size and prologue are read once the lock is held, so that a writer that
-  // closed in between cannot leave us an older picture of the file.
+  // A writer reads size and prologue once the lock is held, so that a writer
+  // that closed in between cannot leave it an older picture of the file; a
+  // reader has no later moment to prefer to the open's.
   uint64_t size = 0;
-  int err = file->Size(&size);
+  int err = options.writable ? file->Size(&size) : file->SizeAtOpen(&size);
   if (err != 0) return IoFailure(err, "cannot stat");
   Prologue prologue;
-  status = ReadPrologue(file.get(), size, &prologue);
+  HeaderReadAhead ahead;
+  status = ReadPrologue(file.get(), size, &ahead, &prologue);
   if (status != ZV_NOERR) return status;
   CurrentHeader header;
-  if ((status = ReadCurrentHeader(file.get(), size, prologue, &header)) != ZV_NOERR) return status;
+  status = ReadCurrentHeader(file.get(), size, prologue, &ahead, &header);
+  if (status != ZV_NOERR) return status;
   if ((err = file->Identity(&f->identity_)) != 0) return IoFailure(err, "cannot stat");
   f->path_ = path;
   f->writable_ = options.writable;

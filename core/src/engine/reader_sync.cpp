@@ -84,14 +84,16 @@ int OpenFile::ReaderSync() {
     }
     EnvFile* file = reopened ? reopened.get() : io_->file();
     uint64_t size = 0;
-    if ((err = file->Size(&size)) != 0) return IoFailure(err, "cannot stat");
+    err = reopened ? file->SizeAtOpen(&size) : file->Size(&size);
+    if (err != 0) return IoFailure(err, "cannot stat");
     // The prologue is read again too: a create over the path in place (the
     // same file) may have changed the slot size or the format.
     Prologue prologue;
     CurrentHeader header;
-    int status = ReadPrologue(file, size, &prologue);
+    HeaderReadAhead ahead;
+    int status = ReadPrologue(file, size, &ahead, &prologue);
     const bool prologue_read = status == ZV_NOERR;
-    if (prologue_read) status = ReadCurrentHeader(file, size, prologue, &header);
+    if (prologue_read) status = ReadCurrentHeader(file, size, prologue, &ahead, &header);
     if (status == ZV_NOERR) {
       // Ids never go away: a header of this same file that lost dimensions
       // or variables is not a later state of it.

@@ -105,6 +105,12 @@ class EnvFile {
   virtual int Write(uint64_t offset, const void* data, size_t n) = 0;
   virtual int Sync() = 0;
   virtual int Size(uint64_t* size) = 0;
+  // The size the file had when it was opened: what a reader, which takes no
+  // lock and so has no later moment to prefer, may start from.  A writer
+  // asks Size once its lock is held instead.  The POSIX env answers from
+  // the look it took at open, without another operation; the default asks
+  // Size, so that an env of tests counts (and may fail) it as one.
+  virtual int SizeAtOpen(uint64_t* size) { return Size(size); }
   virtual int Truncate(uint64_t size) = 0;
   virtual int LockExclusive() = 0;
   virtual int Identity(FileIdentity* identity) = 0;

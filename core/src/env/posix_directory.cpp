@@ -52,6 +52,33 @@ int FollowFinalSymlinks(std::string* path) {
   }
 }
 
+// ReadLinkAt's answer for an entry that is no symlink (or that cannot be
+// read as one: what it is then, the open of the entry finds out).
+constexpr int kNoLink = -1;
+
+// A symlink's target, relative to the directory fd.
+int ReadLinkAt(int fd, const std::string& entry, std::string* target) {
+  char bytes[PATH_MAX];
+  ssize_t n = ::readlinkat(fd, entry.c_str(), bytes, sizeof bytes);
+  if (n < 0) return kNoLink;
+  if (n == 0) return ENOENT;
+  if (static_cast<size_t>(n) == sizeof bytes) return ENAMETOOLONG;
+  target->assign(bytes, static_cast<size_t>(n));
+  return 0;
+}
+
+// Held for looking names up in it only (O_PATH), which is all that every
+// operation but a sync needs, and which costs less to open and close; a
+// sync opens the directory for reading then.  A directory the process may
+// search but not list so still reaches its files.
+int OpenFolder(const std::string& folder) {
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kReadOnly:
@@ -86,12 +113,15 @@ class PosixDirectory final : public EnvDirectory {
     struct stat st;
     int err = ::fstat(fd, &st) != 0 ? errno : 0;
     if (err == 0 && !S_ISREG(st.st_mode)) err = kNotRegularFile;
-    if (err == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+    // F_SETFL sets only the status flags (O_APPEND, O_NONBLOCK...), of which
+    // the open asked for O_NONBLOCK alone: setting none clears it, with no
+    // F_GETFL first.
+    if (err == 0 && ::fcntl(fd, F_SETFL, 0) != 0) err = errno;
     if (err != 0) {
       ::close(fd);
       return err;
     }
-    *file = AdoptPosixFile(fd);
+    *file = AdoptPosixFile(fd, st);
     return 0;
   }
 
@@ -112,13 +142,23 @@ class PosixDirectory final : public EnvDirectory {
   }
 
   int Sync() override {
-    while (::fsync(fd_) != 0) {
+    // "." of the held descriptor: the same directory, whatever its path names now.
+    int fd;
+    do {
+      fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    int err = 0;
+    while (::fsync(fd) != 0) {
       // Some filesystems cannot sync a directory; that is not a failure of ours.
-      if (errno == EINVAL || errno == ENOTSUP) return 0;
-      if (errno == EBADF) return EACCES;  // opened for searching only
-      if (errno != EINTR) return errno;
+      if (errno == EINVAL || errno == ENOTSUP) break;
+      if (errno != EINTR) {
+        err = errno;
+        break;
+      }
     }
-    return 0;
+    ::close(fd);
+    return err;
   }
 
  private:
@@ -140,20 +180,29 @@ int ResolveFileEntry(const std::string& path, std::string* directory, std::strin
 
 int OpenPosixDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* directory,
                        std::string* name) {
-  std::string folder, entry;
-  int err = ResolveFileEntry(path, &folder, &entry);
-  if (err != 0) return err;
-  int fd;
-  do {
-    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  // A directory the process may search but not list still reaches its
-  // files; only its sync needs more.
-  if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  directory->reset(new PosixDirectory(fd));
-  *name = entry;
-  return 0;
+  if (path.empty()) return ENOENT;
+  std::string target = path;
+  for (int hops = 0;; ++hops) {
+    const std::string entry = NameOf(target);
+    if (entry.empty() || entry == "." || entry == "..") return kNotRegularFile;
+    const int fd = OpenFolder(DirectoryOf(target));
+    if (fd < 0) return errno;
+    // Whether the entry is a symlink is asked of the directory just opened:
+    // a lookup of one name there, rather than of the whole path again.
+    std::string next;
+    const int err = ReadLinkAt(fd, entry, &next);
+    if (err == kNoLink) {
+      directory->reset(new PosixDirectory(fd));
+      *name = entry;
+      return 0;
+    }
+    ::close(fd);
+    if (err != 0) return err;
+    if (hops == kMaxSymlinkHops) return ELOOP;
+    if (next[0] != '/' && target.find('/') != std::string::npos)
+      next = DirectoryOf(target) + "/" + next;
+    target = next;
+  }
 }
 
 }  // namespace internal

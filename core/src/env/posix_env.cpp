@@ -28,7 +28,13 @@ int CannotTell(int err) {
 
 class PosixFile final : public EnvFile {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // opened: the descriptor's fstat at open, which already tells which file
+  // it is for good and how long it was then.
+  PosixFile(int fd, const struct stat& opened)
+      : fd_(fd), size_at_open_(static_cast<uint64_t>(opened.st_size)) {
+    identity_.device = static_cast<uint64_t>(opened.st_dev);
+    identity_.inode = static_cast<uint64_t>(opened.st_ino);
+  }
   ~PosixFile() override {
     // The lock belongs to the open file description, which a forked child
     // shares: our close alone would leave it held for as long as the child
@@ -100,6 +106,11 @@ class PosixFile final : public EnvFile {
     return 0;
   }
 
+  int SizeAtOpen(uint64_t* size) override {
+    *size = size_at_open_;
+    return 0;
+  }
+
   int Truncate(uint64_t size) override {
     while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
       if (errno != EINTR) return errno;
@@ -116,11 +127,9 @@ class PosixFile final : public EnvFile {
     return err == EACCES || err == EAGAIN ? EWOULDBLOCK : err;
   }
 
+  // An open descriptor stays on the same file whatever happens to names.
   int Identity(FileIdentity* identity) override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return errno;
-    identity->device = static_cast<uint64_t>(st.st_dev);
-    identity->inode = static_cast<uint64_t>(st.st_ino);
+    *identity = identity_;
     return 0;
   }
 
@@ -168,6 +177,8 @@ class PosixFile final : public EnvFile {
   }
 
   int fd_;
+  uint64_t size_at_open_;
+  FileIdentity identity_;
   pid_t lock_holder_ = 0;  // the process that took the lock, 0 while none is held
 };
 
@@ -181,8 +192,8 @@ class PosixEnvImpl final : public Env {
 
 }  // namespace
 
-std::unique_ptr<EnvFile> AdoptPosixFile(int fd) {
-  return std::unique_ptr<EnvFile>(new PosixFile(fd));
+std::unique_ptr<EnvFile> AdoptPosixFile(int fd, const struct stat& opened) {
+  return std::unique_ptr<EnvFile>(new PosixFile(fd, opened));
 }
 
 Env* PosixEnv() {

@@ -6,6 +6,8 @@
 #ifndef ZARVO_ENV_POSIX_INTERNAL_H
 #define ZARVO_ENV_POSIX_INTERNAL_H
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -14,8 +16,9 @@
 namespace zarvo {
 namespace internal {
 
-// The env's file object over an open descriptor, which it then owns.
-std::unique_ptr<EnvFile> AdoptPosixFile(int fd);
+// The env's file object over an open descriptor, which it then owns;
+// opened is the descriptor's fstat, made right after the open.
+std::unique_ptr<EnvFile> AdoptPosixFile(int fd, const struct stat& opened);
 
 // Where the file path names is: the directory holding the final target of
 // the symlinks of path's final component, and the target's name there (see

@@ -29,7 +29,9 @@
  * (also a worker of a process pool started by fork), every writing or
  * committing call on the inherited id (puts, definitions, attribute writes,
  * renames, zvredef, zvendef, zvsync) fails with ZV_EFORKED and changes
- * nothing; reads and inquiries work; the child's zvclose or zvabort frees
+ * nothing (in a child made by _Fork or a raw fork system call, which run no
+ * fork handlers, a small put may succeed into the child's own copy of the
+ * write buffer, but every call that would send bytes to the file fails); reads and inquiries work; the child's zvclose or zvabort frees
  * only its own copy: no commit, no removal, and the lock stays with the
  * parent, whose close releases it even while the child lives.
  *
@@ -193,11 +195,14 @@ int zv__open(const char* path, int mode, unsigned int* hint, int* id);
  * to 4 KiB), so that a growing schema is redefined without moving the data.
  * hint: as for zv__open.  The new file opens as an empty file at once.
  * Returns ZV_NOERR or the status (also in zverr): ZV_EINVAL (null path or
- * id, another flag), ZV_EEXIST (ZV_NOCLOBBER and the path exists),
+ * id, another flag), ZV_EEXIST (ZV_NOCLOBBER and the path exists, also as a
+ * symlink to nothing, as for open with O_CREAT | O_EXCL),
  * ZV_ELOCKED (a writer holds the file at the path, which is left alone),
  * ZV_ETOOBIG (initial_size too large for the slots or the format), ZV_EIO,
  * ZV_EMAXFILES.  *id is written only on success; a refused create leaves an
- * older file at the path as it was. */
+ * older file at the path as it was.  Through a symlink (or a chain of them)
+ * ZV_CLOBBER creates or cuts the final target and keeps the links, also when
+ * the target does not exist yet, as open with O_CREAT does. */
 int zv__create(const char* path, int mode, size_t initial_size, unsigned int* hint, int* id);
 
 /* zv_inq_format: stores ZV_FORMAT_COMPACT or ZV_FORMAT_LARGE in *format.
@@ -245,7 +250,8 @@ int zvendef(int id);
  * follow; try again); the reader then keeps what it had.
  * A failed sync is final for the id: the system may have dropped the writes
  * it could not make durable, so a later sync that succeeds would prove
- * nothing.  Every later commit of the id (zvsync, zvendef, zvredef, zvclose,
+ * nothing.  A failed sync of the file's directory (which makes a new file's
+ * name, or a rewritten file's rename, durable) counts the same.  Every later commit of the id (zvsync, zvendef, zvredef, zvclose,
  * a rename in data mode) fails with ZV_EIO and leaves the data already
  * committed as it is; reads still work, and zvclose still gives the file and
  * its id up.  Reopen the file. */

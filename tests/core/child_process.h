@@ -36,12 +36,13 @@ class Reporter {
 
 class Child {
  public:
-  // Starts fn in a child; its return value becomes the exit code.
-  explicit Child(const std::function<int(const Reporter&)>& fn) {
+  // Starts fn in a child made by start (fork() when null); its return value
+  // becomes the exit code.
+  explicit Child(const std::function<int(const Reporter&)>& fn, pid_t (*start)() = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::fflush(nullptr);
-    pid_ = fork();
+    pid_ = start != nullptr ? start() : fork();
     if (pid_ == 0) {
       ::close(fds[0]);
       int code = fn(Reporter(fds[1]));

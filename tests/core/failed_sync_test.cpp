@@ -106,5 +106,62 @@ TEST(FailedSync, EveryLaterCommitFailsAndTheFileKeepsWhatWasDurable) {
   EXPECT_EQ(zvclose(writer), 0);
 }
 
+// A directory sync that fails may have lost the entry a creation or a
+// relocation's rename made: the handle can no more claim a commit durable
+// than after a failed fdatasync.
+int DirectorySyncWorkload(const std::string& path, bool relocate, int* id) {
+  if (zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, id) != 0) return -1;
+  int t = zvdimdef(*id, "t", ZV_UNLIMITED);
+  if (zvvardef(*id, "v", ZV_INT, 1, &t) != 0 || zvendef(*id) != 0) return -1;
+  long start = 0, one = 1;
+  int v = 5;
+  if (zvvarput(*id, 0, &start, &one, &v) != 0) return -1;
+  if (!relocate) return zvsync(*id);
+  static const std::vector<char> big(64 * 1024, 'x');
+  if (zvredef(*id) != 0) return -1;
+  if (zvattput(*id, -1, "big", ZV_CHAR, static_cast<int>(big.size()), big.data()) != 0) return -1;
+  return zvendef(*id);
+}
+
+TEST(FailedSync, AFailedDirectorySyncIsFinalToo) {
+  ScopedOptions quiet(0);
+  for (bool relocate : {false, true}) {
+    SCOPED_TRACE(relocate ? "the relocation's directory sync" : "the first zvsync's");
+    TempDir dir;
+    long k = -1;
+    {
+      FaultEnv count(FaultEnv::Mode::kCount, 0, 0);
+      SetEnvForTesting(&count);
+      int id = -1;
+      ASSERT_EQ(DirectorySyncWorkload(dir.file("count.zv"), relocate, &id), 0);
+      ASSERT_EQ(zvclose(id), 0);
+      SetEnvForTesting(nullptr);
+      for (long op = count.operations(); op >= 1; --op)
+        if (count.OperationName(op).rfind("syncdir", 0) == 0) k = op;
+      count.ReleaseDescriptors();
+    }
+    ASSERT_GT(k, 0);
+    FaultEnv env(FaultEnv::Mode::kFail, k, EIO);
+    SetEnvForTesting(&env);
+    int id = -1;
+    EXPECT_EQ(DirectorySyncWorkload(dir.file("f.zv"), relocate, &id), -1);
+    EXPECT_EQ(zverr, ZV_EIO);
+    // The relocation's zvendef failed: the file is still in define mode.
+    const std::vector<int (*)(int)> commits =
+        relocate ? std::vector<int (*)(int)>{zvendef, zvendef}
+                 : std::vector<int (*)(int)>{zvsync, zvredef, zvsync};
+    for (int (*commit)(int) : commits) {
+      zverr = 0;
+      EXPECT_EQ(commit(id), -1) << "a commit after the failed directory sync";
+      EXPECT_EQ(zverr, ZV_EIO);
+    }
+    EXPECT_EQ(zvclose(id), -1);
+    int n;
+    EXPECT_EQ(zvinquire(id, &n, &n, &n, &n), -1) << "the close kept the handle";
+    SetEnvForTesting(nullptr);
+    env.ReleaseDescriptors();
+  }
+}
+
 }  // namespace
 }  // namespace zvtest

@@ -5,7 +5,10 @@
 // lock, and a created file the child aborts stays.  The parent's close
 // releases the lock even while a child still holds the descriptor.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <functional>
@@ -69,6 +72,14 @@ int PutLongRecord(int id) {
   return zvvarputlong(id, 0, start, count, counts);
 }
 
+// More than half the default buffer: it goes straight to the file.
+int PutManyRecords(int id) {
+  constexpr long kMany = 1L << 15;
+  std::vector<int32_t> counts(static_cast<size_t>(kMany * kWidth));
+  long start[2] = {kRecords, 0}, count[2] = {kMany, kWidth};
+  return zvvarput(id, 0, start, count, counts.data());
+}
+
 int PutAttribute(int id) {
   const char text[] = "child";
   return zvattput(id, -1, "from", ZV_CHAR, 5, text);
@@ -86,6 +97,7 @@ const std::vector<ChildCall>& DataModeCalls() {
   static const std::vector<ChildCall> calls = {
       {"put", PutRecord},
       {"put of longs", PutLongRecord},
+      {"put of many records", PutManyRecords},
       {"sync", zvsync},
       {"redef", zvredef},
       {"endef", zvendef},
@@ -129,27 +141,41 @@ class ForkedWriter : public ::testing::Test {
   // every call on the inherited id and reports its status, checks that the
   // child still reads, closes the id there and leaves.  Then the file must be
   // as it was, and the parent still its writer.
-  void RunCallsInChild(const std::vector<ChildCall>& calls, bool defining) {
+  // A child made without fork() (no fork handler sees it) may put a small
+  // record into its copy of the buffer, which never reaches the file.
+  void RunCallsInChild(const std::vector<ChildCall>& calls, bool defining,
+                       pid_t (*start)() = nullptr) {
     int writer = -1;
     ASSERT_EQ(zv__open(path_.c_str(), ZV_WRITE, nullptr, &writer), 0);
     if (defining) {
       ASSERT_EQ(zvredef(writer), 0);
     }
     const std::vector<unsigned char> before = ReadFileBytes(path_);
-    Child child([&](const Reporter& out) {
-      for (const ChildCall& c : calls) out.Report(StatusOf(c.call(writer)));
-      // Reads in data mode, inquiries in both.
-      long records = -1;
-      if (zvdiminq(writer, 0, nullptr, &records) == -1 || records != kRecords) return 2;
-      if (!defining && CheckOpenRecords(writer, kRecords, &records) != "") return 3;
-      return zvclose(writer) == 0 ? 0 : 4;
-    });
+    Child child(
+        [&](const Reporter& out) {
+          for (const ChildCall& c : calls) out.Report(StatusOf(c.call(writer)));
+          // Reads in data mode, inquiries in both.
+          long records = -1;
+          if (zvdiminq(writer, 0, nullptr, &records) == -1) return 2;
+          // Puts that fit the child's copy of the buffer stay there.
+          const bool buffered_put = start != nullptr && records > kRecords;
+          if (records != kRecords && !buffered_put) return 2;
+          if (!defining && !buffered_put && CheckOpenRecords(writer, kRecords, &records) != "")
+            return 3;
+          return zvclose(writer) == 0 ? 0 : 4;
+        },
+        start);
     ASSERT_EQ(FinishChild(child, kChildTimeoutMs), 0) << "the child could not read or close";
     const std::vector<long>& statuses = child.Poll();
     ASSERT_EQ(statuses.size(), calls.size());
-    for (size_t i = 0; i < calls.size(); ++i)
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const std::string name = calls[i].name;
+      const bool buffered = start != nullptr && (name == "put" || name == "put of longs" ||
+                                                 name == "put of many records");
+      if (buffered && statuses[i] == 0) continue;
       EXPECT_EQ(statuses[i], ZV_EFORKED)
           << calls[i].name << ": " << zvstrerror(static_cast<int>(statuses[i]));
+    }
     EXPECT_TRUE(ReadFileBytes(path_) == before) << "the child changed the file";
     // The child's close left the lock alone: another process is still refused.
     EXPECT_EQ(RunBounded([&] { return -OpenStatus(path_, ZV_WRITE); }), -ZV_ELOCKED);
@@ -175,6 +201,34 @@ TEST_F(ForkedWriter, ChildInDataModeIsRefusedAndChangesNothing) {
 
 TEST_F(ForkedWriter, ChildInDefineModeIsRefusedAndChangesNothing) {
   RunCallsInChild(DefineModeCalls(), true);
+}
+
+// _Fork() and the raw system call run no fork handler: the process's cached
+// id is stale in the child, and only the kernel's answer tells it apart.
+pid_t ForkWithoutHandlers() {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+  return _Fork();
+#else
+  return fork();
+#endif
+}
+
+pid_t ForkBySystemCall() {
+#ifdef SYS_fork
+  return static_cast<pid_t>(::syscall(SYS_fork));
+#else
+  return static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+#endif
+}
+
+TEST_F(ForkedWriter, ChildNoForkHandlerSawIsRefusedAndChangesNothing) {
+  for (pid_t (*start)() : {ForkWithoutHandlers, ForkBySystemCall}) {
+    SCOPED_TRACE(start == ForkWithoutHandlers ? "_Fork" : "SYS_fork");
+    for (bool defining : {false, true}) {
+      SetUp();  // the file as it was: each run appends a record
+      RunCallsInChild(defining ? DefineModeCalls() : DataModeCalls(), defining, start);
+    }
+  }
 }
 
 TEST_F(ForkedWriter, ParentsCloseReleasesTheLockWhileTheChildLives) {

@@ -3,6 +3,7 @@
 // record far larger than memory should hold costs no more than the buffer,
 // and the pieces put every value back where it belongs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -65,6 +66,66 @@ TEST(HugeRecords, RewritingRecordsLargerThanMemoryIsBounded) {
   ASSERT_EQ(zvvarget(f.id, 1, &astart, &acount, added), 0);
   EXPECT_EQ(added[0], 0);
   EXPECT_EQ(added[1], 0);
+}
+
+// A sparse record region stays sparse when a record variable is added: the
+// holes of the old variables read as zeros and need no bytes on disk, with
+// fill on or off, for records larger than the buffer (copied in pieces) and
+// smaller ones (many at a time).  The new variable still gets its fill values.
+TEST(HugeRecords, RewritingASparseFileKeepsItsHoles) {
+  ScopedOptions quiet(0);
+  struct Case {
+    long width;  // bytes of "wide" per record
+    long records;
+    int fill;
+  };
+  for (const Case& c : {Case{64L << 20, 2, ZV_NOFILL}, Case{64L << 20, 2, ZV_FILL},
+                        Case{256L << 10, 256, ZV_NOFILL}, Case{256L << 10, 256, ZV_FILL}}) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + (c.fill == ZV_FILL ? ", fill" : ""));
+    TempDir dir;
+    std::string path = dir.file("sparse.zv");
+    const unsigned char mark = 0x5A;
+    {
+      Handle f;
+      ASSERT_EQ(zv__create(path.c_str(), ZV_LARGE, 0, nullptr, &f.id), 0);
+      ASSERT_EQ(zvsetfill(f.id, ZV_NOFILL), ZV_FILL);
+      ASSERT_EQ(zvdimdef(f.id, "t", ZV_UNLIMITED), 0);
+      ASSERT_EQ(zvdimdef(f.id, "w", c.width), 1);
+      int dims[2] = {0, 1};
+      ASSERT_EQ(zvvardef(f.id, "wide", ZV_BYTE, 2, dims), 0);
+      ASSERT_EQ(zvendef(f.id), 0);
+      for (long r : {0L, c.records - 1}) {
+        long start[2] = {r, c.width / 2}, count[2] = {1, 1};
+        ASSERT_EQ(zvvarput(f.id, 0, start, count, &mark), 0);
+      }
+    }
+    Handle f;
+    ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &f.id), 0);
+    ASSERT_EQ(zvsetfill(f.id, c.fill), ZV_FILL);
+    int dim = 0;
+    ASSERT_EQ(zvredef(f.id), 0);
+    ASSERT_EQ(zvvardef(f.id, "added", ZV_INT, 1, &dim), 1);
+    ASSERT_EQ(zvendef(f.id), 0);
+    ASSERT_EQ(zvclose(f.id), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_GE(st.st_size, c.width * c.records);
+    EXPECT_LT(static_cast<long>(st.st_blocks) * 512, 8L << 20) << "the holes were written";
+    ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &f.id), 0);
+    for (long r : {0L, c.records / 2, c.records - 1}) {
+      long start[2] = {r, c.width / 2 - 1}, count[2] = {1, 3};
+      unsigned char got[3] = {1, 1, 1};
+      ASSERT_EQ(zvvarget(f.id, 0, start, count, got), 0);
+      const unsigned char middle = r == 0 || r == c.records - 1 ? mark : 0;
+      EXPECT_EQ(got[0], 0);
+      EXPECT_EQ(got[1], middle) << "record " << r;
+      EXPECT_EQ(got[2], 0);
+    }
+    std::vector<int> added(static_cast<size_t>(c.records), -1);
+    long astart = 0, acount = c.records;
+    ASSERT_EQ(zvvarget(f.id, 1, &astart, &acount, added.data()), 0);
+    for (int v : added) ASSERT_EQ(v, c.fill == ZV_FILL ? ZV_FILL_INT : 0);
+  }
 }
 
 // The same rewrite through the smallest buffer and through the default one

@@ -18,6 +18,7 @@
 #include "open_failure.hpp"
 #include "options.hpp"
 #include "outline_printer.hpp"
+#include "text_escape.hpp"
 #include "values_printer.hpp"
 
 namespace {
@@ -25,14 +26,16 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Messages hold paths and names as the user gave them, which may hold
+// terminal escapes: they are printed escaped, as the outline prints names.
 int usage_error(const std::string& message) {
-  std::cerr << "zvdump: " << message << "\n"
+  std::cerr << "zvdump: " << zvdump::escaped(message) << "\n"
             << "Try 'zvdump --help' for more information.\n";
   return kExitUsage;
 }
 
 int file_error(const std::string& path, const std::string& message) {
-  std::cerr << "zvdump: " << path << ": " << message << "\n";
+  std::cerr << "zvdump: " << zvdump::escaped(path) << ": " << zvdump::escaped(message) << "\n";
   return kExitFailure;
 }
 

@@ -9,7 +9,9 @@
 // A failed fdatasync is final for the handle: the kernel reports a writeback
 // error once and may drop the pages it could not write, so a later sync that
 // succeeds proves nothing about them, and a header written after it could
-// claim records whose bytes are gone.  Every later commit is refused.
+// claim records whose bytes are gone.  Every later commit is refused.  So
+// after a failed directory sync: the entry a creation or a relocation's
+// rename made may be lost, and what the handle wrote with it.
 #include <zarvo.h>
 
 #include <cerrno>
@@ -51,16 +53,20 @@ int OpenFile::MakeCurrentDurable() {
   durable_slot_ = current_slot_;
   if (!directory_synced_) {
     int err = directory_->Sync();
-    if (err != 0) return IoFailure(err, "cannot sync the directory");
+    if (err != 0) {
+      sync_failed_ = true;
+      return IoFailure(err, "cannot sync the directory");
+    }
     directory_synced_ = true;
   }
   return ZV_NOERR;
 }
 
 int OpenFile::Commit(bool durable) {
-  // Nothing more reaches the file once a sync failed; owed fill values are
-  // paid before the header that publishes their records.
-  int status = CheckNoSyncFailed();
+  // Nothing more reaches the file from a forked child or once a sync failed;
+  // owed fill values are paid before the header that publishes their records.
+  int status = CheckOwnedForCertain();
+  if (status == ZV_NOERR) status = CheckNoSyncFailed();
   if (status == ZV_NOERR) status = PayPendingFill();
   if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
@@ -76,7 +82,7 @@ int OpenFile::Commit(bool durable) {
 }
 
 int OpenFile::Redef() {
-  int status = CheckWritable();
+  int status = CheckOwnedForCertain();
   if (status != ZV_NOERR) return status;
   if (defining_) return ZV_EINDEFINE;
   if ((status = Commit(false)) != ZV_NOERR) return status;
@@ -88,14 +94,14 @@ int OpenFile::Redef() {
 
 int OpenFile::Sync() {
   if (!writable_) return ReaderSync();
-  if (int status = CheckWritable()) return status;
+  if (int status = CheckOwnedForCertain()) return status;
   if (defining_) return ZV_EINDEFINE;
   return Commit(true);
 }
 
 int OpenFile::Close() {
   int status = ZV_NOERR;
-  if (writable_ && InOpeningProcess()) {
+  if (writable_ && SurelyInOpeningProcess()) {
     status = defining_ ? Endef() : ZV_NOERR;
     if (status == ZV_NOERR) status = Commit(false);
     if (status != ZV_NOERR) io_->Discard();
@@ -109,7 +115,7 @@ int OpenFile::Close() {
 }
 
 int OpenFile::Abort() {
-  if (!writable_ || !defining_ || !InOpeningProcess()) return Close();
+  if (!writable_ || !defining_ || !SurelyInOpeningProcess()) return Close();
   io_->Discard();
   io_.reset();
   if (fresh_) {

@@ -15,13 +15,18 @@ int OpenFile::CheckWritable() const {
   return InOpeningProcess() ? ZV_NOERR : ZV_EFORKED;
 }
 
-int OpenFile::CheckDefinable() const {
+int OpenFile::CheckOwnedForCertain() const {
   if (int status = CheckWritable()) return status;
+  return SurelyInOpeningProcess() ? ZV_NOERR : ZV_EFORKED;
+}
+
+int OpenFile::CheckDefinable() const {
+  if (int status = CheckOwnedForCertain()) return status;
   return defining_ ? ZV_NOERR : ZV_ENOTINDEFINE;
 }
 
 int OpenFile::CheckRename(size_t old_length, size_t new_length) const {
-  if (int status = CheckWritable()) return status;
+  if (int status = CheckOwnedForCertain()) return status;
   return defining_ || new_length <= old_length ? ZV_NOERR : ZV_ENOTINDEFINE;
 }
 

@@ -22,7 +22,7 @@ uint64_t OpenFile::ChooseSlotSize(size_t header_bytes) const {
 
 int OpenFile::Endef() {
   if (writable_) {  // a reader is never in define mode: ZV_ENOTINDEFINE
-    if (int status = CheckWritable()) return status;
+    if (int status = CheckOwnedForCertain()) return status;
   }
   if (!defining_) return ZV_ENOTINDEFINE;
   if (int refused = CheckNoSyncFailed()) return refused;

@@ -26,6 +26,17 @@ int FileIo::ReadFile(uint64_t offset, void* data, size_t n) const {
   return ZV_NOERR;
 }
 
+int FileIo::WriteFile(uint64_t offset, const void* data, size_t n) {
+  // The kernel's answer, not the cached one: a child that no fork handler
+  // saw would otherwise write through the parent's descriptor.  Beside the
+  // write itself its cost does not show.
+  if (ActualProcess() != owner_) return ZV_EFORKED;
+  int err = file_->Write(offset, data, n);
+  if (err != 0) return IoFailure(err, "cannot write");
+  file_size_ = std::max(file_size_, offset + n);
+  return ZV_NOERR;
+}
+
 bool FileIo::InWindow(uint64_t offset, size_t n) const {
   return window_length_ > 0 && offset >= window_offset_ &&
          offset + n <= window_offset_ + window_length_;
@@ -71,10 +82,7 @@ int FileIo::Write(uint64_t offset, const void* data, size_t n) {
       int status = Flush();
       if (status != ZV_NOERR) return status;
     }
-    int err = file_->Write(offset, data, n);
-    if (err != 0) return IoFailure(err, "cannot write");
-    file_size_ = std::max(file_size_, offset + n);
-    return ZV_NOERR;
+    return WriteFile(offset, data, n);
   }
   if (window_length_ > 0) {
     uint64_t end = window_offset_ + window_length_;
@@ -115,9 +123,8 @@ int FileIo::ExtendWindow(uint64_t offset, const void* data, size_t n) {
 
 int FileIo::Flush() {
   if (window_length_ == 0) return ZV_NOERR;
-  int err = file_->Write(window_offset_, window_.data(), window_length_);
-  if (err != 0) return IoFailure(err, "cannot write");
-  file_size_ = std::max(file_size_, window_offset_ + window_length_);
+  int status = WriteFile(window_offset_, window_.data(), window_length_);
+  if (status != ZV_NOERR) return status;
   window_length_ = 0;
   return ZV_NOERR;
 }

@@ -9,6 +9,11 @@
 // system call per buffer, and a strided slab of small pieces one read and one
 // write per buffer.  Bytes past the end of the file read as zero.
 //
+// The process that made a FileIo is the only one whose bytes reach the file:
+// in any other (a forked child, seen by a fork handler or not) every write
+// to the file fails with ZV_EFORKED, while writes into the buffer, which is
+// the child's own copy, still succeed.
+//
 // Thread safety: Read may run on several threads at once while no thread
 // calls Write, Flush or Sync; everything else is one thread at a time.
 #ifndef ZARVO_ENGINE_FILE_IO_H
@@ -19,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/process.h"
 #include "env/env.h"
 
 namespace zarvo {
@@ -51,7 +57,10 @@ class FileIo {
   int StartWindow(uint64_t offset, const void* data, size_t n);
   int ExtendWindow(uint64_t offset, const void* data, size_t n);
   int ReadFile(uint64_t offset, void* data, size_t n) const;
+  // Every write system call goes through here.
+  int WriteFile(uint64_t offset, const void* data, size_t n);
 
+  const pid_t owner_ = ActualProcess();
   std::unique_ptr<EnvFile> file_;
   uint64_t file_size_;
   size_t capacity_;

@@ -11,9 +11,11 @@
 //
 // Processes: a file belongs to the process that opened or created it.  In a
 // forked child every writing or committing call refuses an inherited
-// writable file with ZV_EFORKED; reads and inquiries work; Close and Abort
-// drop the child's copy only (no commit, no removal, the lock stays with the
-// opener, whose EnvFile releases it).
+// writable file with ZV_EFORKED (also in a child that no fork handler saw,
+// made by _Fork or a raw system call: there a put may still land in the
+// child's copy of the write buffer, but no byte reaches the file); reads and inquiries work; Close
+// and Abort drop the child's copy only (no commit, no removal, the lock stays with the opener,
+// whose EnvFile releases it).
 //
 // Thread safety: Get and the inquiries may run on several threads at once
 // while no thread calls anything else on the same file; all else is one
@@ -106,8 +108,16 @@ class OpenFile {
 
  private:
   OpenFile() = default;
+  // The cached answer, cheap enough for every put; it can miss a child that
+  // no fork handler saw (see process.h).
   bool InOpeningProcess() const { return CurrentProcess() == opener_; }
+  // The kernel's answer, for the calls that commit, define, close, or send
+  // bytes to the file (FileIo asks it too before every write).
+  bool SurelyInOpeningProcess() const { return ActualProcess() == opener_; }
+  // ZV_EPERM or ZV_EFORKED (the cached answer), for puts.
   int CheckWritable() const;
+  // The same with the kernel's answer, for every other writing call.
+  int CheckOwnedForCertain() const;
   int CheckDefinable() const;
   int CheckRename(size_t old_length, size_t new_length) const;
   int CommitRename(const std::function<void()>& undo);

@@ -26,5 +26,7 @@ pid_t CurrentProcess() {
   return refreshed ? current.load(std::memory_order_relaxed) : ::getpid();
 }
 
+pid_t ActualProcess() { return ::getpid(); }
+
 }  // namespace internal
 }  // namespace zarvo

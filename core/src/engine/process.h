@@ -5,8 +5,10 @@
 // opener with the current process.  getpid() is a system call, far dearer
 // than a small put; the answer is kept and refreshed in the child of every
 // fork() (a fork handler), which is what Python's os.fork and multiprocessing
-// use too.  A child made by a raw clone system call, bypassing fork(), is not
-// seen.
+// use too.  A child made by _Fork() or a raw system call, bypassing the fork
+// handlers, is not seen by CurrentProcess: the calls that commit, define or
+// write to the file ask ActualProcess, the kernel, whose cost there is lost
+// in the system call they make anyway.
 //
 // Thread safety: any thread, at any time.
 #ifndef ZARVO_ENGINE_PROCESS_H
@@ -17,7 +19,10 @@
 namespace zarvo {
 namespace internal {
 
+// The cached id (see above).
 pid_t CurrentProcess();
+// getpid(): right in every child.
+pid_t ActualProcess();
 
 }  // namespace internal
 }  // namespace zarvo

@@ -35,6 +35,21 @@ std::string TemporaryName(const std::string& name, unsigned counter) {
          std::to_string(counter);
 }
 
+// The rewritten file replaces the directory entry that names the file
+// opened, and no other: once the file was renamed, or another put in its
+// place, the rewrite has nowhere it may go (a rename would replace someone
+// else's file, or make a new one under the old name, and the file opened
+// would never see the commit).
+int CheckStillNamed(EnvDirectory* directory, const std::string& name,
+                    const FileIdentity& identity) {
+  FileIdentity named;
+  int err = directory->Identity(name, &named);
+  if (err == 0 && named == identity) return ZV_NOERR;
+  return IoFailure(err != 0 ? err : EEXIST,
+                   "the file was renamed or replaced since it was opened; its redefinition "
+                   "cannot be rewritten in its place");
+}
+
 }  // namespace
 
 int OpenFile::Relocate(const Layout& layout) {
@@ -45,8 +60,10 @@ int OpenFile::Relocate(const Layout& layout) {
   int err = io_->file()->GetMetadata(&original);
   if (err != 0) return IoFailure(err, "cannot read the file's owner and permissions");
   if (original.links > 1) return ZV_ELINKS;
-  int status = io_->Flush();
+  // Checked before the copy, which may be long, and again before the rename.
+  int status = CheckStillNamed(directory_.get(), name_, identity_);
   if (status != ZV_NOERR) return status;
+  if ((status = io_->Flush()) != ZV_NOERR) return status;
   static std::atomic<unsigned> counter{0};
   std::string temp;
   std::unique_ptr<EnvFile> file;
@@ -103,10 +120,19 @@ int OpenFile::Relocate(const Layout& layout) {
   if ((err = target->file()->Write(SlotOffset(prologue, 0), header.data(), header.size())) != 0)
     return abandon(IoFailure(err, "cannot write the header"));
   if ((status = SyncFile(target->file())) != ZV_NOERR) return abandon(status);
+  // The check and the rename are two steps: a rename of the file in between
+  // still lets this one replace what then has the name.  Closing that window
+  // would take an exchange of the two entries (renameat2 RENAME_EXCHANGE),
+  // a look at what came out, and an exchange back when it is not our file,
+  // which not every filesystem offers and which briefly shows the other
+  // file under the temporary name; the window is left as narrow as this.
+  if ((status = CheckStillNamed(directory_.get(), name_, identity_)) != ZV_NOERR)
+    return abandon(status);
   if ((err = directory_->Rename(temp, name_)) != 0)
     return abandon(IoFailure(err, "cannot rename the rewritten file"));
   // From here the new file is the file, whatever the directory sync says.
   err = directory_->Sync();
+  if (err != 0) sync_failed_ = true;
   io_->Discard();
   io_ = std::move(target);
   prologue_ = prologue;
@@ -117,8 +143,8 @@ int OpenFile::Relocate(const Layout& layout) {
   header_changed_ = false;
   directory_synced_ = err == 0;
   if (err == 0) return ZV_NOERR;
-  // The caller stays in define mode with nothing left to move: a second
-  // zvendef commits in place.
+  // The caller stays in define mode with nothing left to move; the handle
+  // commits no more (see commit.cpp).
   layout_ = layout;
   vars_at_redef_ = static_cast<int>(schema_.vars.size());
   return IoFailure(err, "cannot sync the directory");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/hole_writer.h"
 #include "format/types.h"
 
 namespace zarvo {
@@ -38,27 +39,36 @@ void BuildRecords(const RecordMove& m, const unsigned char* old_bytes, unsigned 
   }
 }
 
-int MoveWholeRecords(const FileIo& from, FileIo* to, const RecordMove& m, uint64_t batch) {
+// Records read from holes are zeros, neither read nor written (only the
+// fill values of new variables are): a sparse file stays sparse.
+int MoveWholeRecords(const FileIo& from, HoleWriter* to, const RecordMove& m, uint64_t batch) {
   std::vector<unsigned char> old_bytes(batch * m.before.record_size);
   std::vector<unsigned char> new_bytes(batch * m.after.record_size);
   const uint64_t numrecs = m.schema.numrecs;
   for (uint64_t r = 0; r < numrecs; r += batch) {
     const uint64_t n = std::min(batch, numrecs - r);
-    int status = from.Read(m.before.record_start + r * m.before.record_size, old_bytes.data(),
-                           n * m.before.record_size);
+    const uint64_t source = m.before.record_start + r * m.before.record_size;
+    const bool holes = AllHoles(from, source, n * m.before.record_size);
+    int status = ZV_NOERR;
+    if (holes)
+      std::fill(old_bytes.begin(), old_bytes.end(), 0);
+    else
+      status = from.Read(source, old_bytes.data(), n * m.before.record_size);
     if (status != ZV_NOERR) return status;
     BuildRecords(m, old_bytes.data(), new_bytes.data(), n);
     status = to->Write(m.after.record_start + r * m.after.record_size, new_bytes.data(),
-                       n * m.after.record_size);
+                       n * m.after.record_size, holes);
     if (status != ZV_NOERR) return status;
   }
   return ZV_NOERR;
 }
 
-// Bytes [at, at + n) of new record `record`, in out.
+// Bytes [at, at + n) of new record `record`, in out; *from_holes says
+// whether every old byte in them came from a hole (and was not read).
 int BuildPiece(const FileIo& from, const RecordMove& m, uint64_t record, uint64_t at, size_t n,
-               unsigned char* out) {
+               unsigned char* out, bool* from_holes) {
   std::fill(out, out + n, 0);
+  *from_holes = true;
   for (size_t v = 0; v < m.schema.vars.size(); ++v) {
     const VarPlace& to = m.after.vars[v];
     if (!to.is_record || to.size == 0) continue;
@@ -71,6 +81,8 @@ int BuildPiece(const FileIo& from, const RecordMove& m, uint64_t record, uint64_
     if (static_cast<int>(v) < m.old_vars) {
       const uint64_t source =
           m.before.record_start + record * m.before.record_size + SliceAt(m.before, v);
+      if (AllHoles(from, source + (lo - to_at), length)) continue;
+      *from_holes = false;
       int status = from.Read(source + (lo - to_at), piece, length);
       if (status != ZV_NOERR) return status;
     } else if (m.fill) {
@@ -81,15 +93,18 @@ int BuildPiece(const FileIo& from, const RecordMove& m, uint64_t record, uint64_
   return ZV_NOERR;
 }
 
-int MoveRecordsInPieces(const FileIo& from, FileIo* to, const RecordMove& m, size_t buffer_size) {
+int MoveRecordsInPieces(const FileIo& from, HoleWriter* to, const RecordMove& m,
+                        size_t buffer_size) {
   std::vector<unsigned char> buffer(buffer_size);
   for (uint64_t r = 0; r < m.schema.numrecs; ++r) {
     for (uint64_t at = 0; at < m.after.record_size; at += buffer_size) {
       const size_t n =
           static_cast<size_t>(std::min<uint64_t>(buffer_size, m.after.record_size - at));
-      int status = BuildPiece(from, m, r, at, n, buffer.data());
+      bool holes = false;
+      int status = BuildPiece(from, m, r, at, n, buffer.data(), &holes);
       if (status == ZV_NOERR)
-        status = to->Write(m.after.record_start + r * m.after.record_size + at, buffer.data(), n);
+        status =
+            to->Write(m.after.record_start + r * m.after.record_size + at, buffer.data(), n, holes);
       if (status != ZV_NOERR) return status;
     }
   }
@@ -101,8 +116,11 @@ int MoveRecordsInPieces(const FileIo& from, FileIo* to, const RecordMove& m, siz
 int MoveRecords(const FileIo& from, FileIo* to, const RecordMove& move, size_t buffer_size) {
   if (move.schema.numrecs == 0 || move.after.record_size == 0) return ZV_NOERR;
   const uint64_t widest = std::max(move.before.record_size, move.after.record_size);
-  if (widest <= buffer_size) return MoveWholeRecords(from, to, move, buffer_size / widest);
-  return MoveRecordsInPieces(from, to, move, buffer_size);
+  HoleWriter writer(to);
+  int status = widest <= buffer_size ? MoveWholeRecords(from, &writer, move, buffer_size / widest)
+                                     : MoveRecordsInPieces(from, &writer, move, buffer_size);
+  if (status != ZV_NOERR) return status;
+  return writer.Finish(move.after.record_start + move.schema.numrecs * move.after.record_size);
 }
 
 }  // namespace internal

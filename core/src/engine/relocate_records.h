@@ -3,7 +3,7 @@
 // variables filled (or left zero), the padding zero.  Memory stays within a
 // few I/O buffers whatever the size of a record: records that fit go a
 // buffer's worth at a time, larger ones a buffer's worth of one record at a
-// time.
+// time.  Old values read from holes of `from` stay holes in `to`.
 //
 // Thread safety: one thread, like the rewrite that calls it.
 #ifndef ZARVO_ENGINE_RELOCATE_RECORDS_H

@@ -133,7 +133,9 @@ class EnvDirectory {
  public:
   virtual ~EnvDirectory() = default;
   // ENOENT when the name is missing (and mode does not create);
-  // EEXIST for kCreateExclusive over an existing name; kNotRegularFile.
+  // EEXIST for kCreateExclusive over an existing name (also over the name
+  // that the path given to OpenDirectory reached through a symlink, target
+  // or not: the path exists, as a link); kNotRegularFile.
   virtual int Open(const std::string& name, OpenMode mode, std::unique_ptr<EnvFile>* file) = 0;
   // Replaces `to` with `from`, atomically.
   virtual int Rename(const std::string& from, const std::string& to) = 0;

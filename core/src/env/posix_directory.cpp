@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "env/env.h"
 #include "env/posix_internal.h"
@@ -34,11 +35,14 @@ std::string NameOf(const std::string& path) {
 }
 
 // Follows path's final component while it is a symlink; what is left names
-// a file, something else, or nothing yet.
-int FollowFinalSymlinks(std::string* path) {
+// a file, something else, or nothing yet.  *followed says whether there was
+// a link.
+int FollowFinalSymlinks(std::string* path, bool* followed) {
+  *followed = false;
   for (int hops = 0;; ++hops) {
     struct stat st;
     if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    *followed = true;
     if (hops == kMaxSymlinkHops) return ELOOP;
     char target[PATH_MAX];
     ssize_t n = ::readlink(path->c_str(), target, sizeof target);
@@ -95,10 +99,16 @@ int OpenFlags(OpenMode mode) {
 
 class PosixDirectory final : public EnvDirectory {
  public:
-  explicit PosixDirectory(int fd) : fd_(fd) {}
+  // linked_name: the entry the caller's path reached through a symlink, or "".
+  PosixDirectory(int fd, std::string linked_name) : fd_(fd), linked_name_(std::move(linked_name)) {}
   ~PosixDirectory() override { ::close(fd_); }
 
   int Open(const std::string& name, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
+    // The path exists, as a link, even when its target does not: an
+    // exclusive create refuses it as open(O_CREAT | O_EXCL) refuses a
+    // dangling link, instead of making the target.
+    if (mode == OpenMode::kCreateExclusive && !linked_name_.empty() && name == linked_name_)
+      return EEXIST;
     // Without O_NONBLOCK a FIFO would wait for its other end; O_NOFOLLOW
     // keeps a symlink put in the file's place from leading elsewhere.
     const int flags = OpenFlags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
@@ -163,14 +173,18 @@ class PosixDirectory final : public EnvDirectory {
 
  private:
   int fd_;
+  std::string linked_name_;
 };
 
 }  // namespace
 
-int ResolveFileEntry(const std::string& path, std::string* directory, std::string* name) {
+int ResolveFileEntry(const std::string& path, std::string* directory, std::string* name,
+                     bool* through_link) {
   if (path.empty()) return ENOENT;
   std::string resolved = path;
-  int err = FollowFinalSymlinks(&resolved);
+  bool followed = false;
+  int err = FollowFinalSymlinks(&resolved, &followed);
+  if (through_link != nullptr) *through_link = followed;
   if (err != 0) return err;
   *name = NameOf(resolved);
   if (name->empty() || *name == "." || *name == "..") return kNotRegularFile;
@@ -192,7 +206,9 @@ int OpenPosixDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* d
     std::string next;
     const int err = ReadLinkAt(fd, entry, &next);
     if (err == kNoLink) {
-      directory->reset(new PosixDirectory(fd));
+      // Reached through a link, the entry exists as that link even while
+      // its target does not.
+      directory->reset(new PosixDirectory(fd, hops > 0 ? entry : std::string()));
       *name = entry;
       return 0;
     }

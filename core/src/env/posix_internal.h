@@ -23,7 +23,10 @@ std::unique_ptr<EnvFile> AdoptPosixFile(int fd, const struct stat& opened);
 // Where the file path names is: the directory holding the final target of
 // the symlinks of path's final component, and the target's name there (see
 // Env::OpenDirectory).  Also for test envs that keep descriptors of their own.
-int ResolveFileEntry(const std::string& path, std::string* directory, std::string* name);
+// *through_link (when given) says whether path's final component was a
+// symlink: the POSIX directory then refuses an exclusive create of the name.
+int ResolveFileEntry(const std::string& path, std::string* directory, std::string* name,
+                     bool* through_link = nullptr);
 
 // Env::OpenDirectory of the POSIX env.
 int OpenPosixDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* directory,

@@ -93,7 +93,7 @@ TEST_P(FillValueTest, UnwrittenValuesReadAsTheVariablesOwnFill) {
   zvclose(id);
 }
 
-TEST_P(FillValueTest, VariablesAddedLaterGetTheirFillInPlaceAndWhenTheFileIsRewritten) {
+TEST_P(FillValueTest, VariablesAddedLaterReadAsTheirFill) {
   int id = MakeFile(path(), GetParam());
   ASSERT_EQ(zvendef(id), 0);
   double b[6] = {1, 2, 3, 4, 5, 6};
@@ -138,6 +138,31 @@ TEST_P(FillValueTest, VariablesAddedLaterGetTheirFillInPlaceAndWhenTheFileIsRewr
       ASSERT_EQ(zv__open(path().c_str(), ZV_NOWRITE, nullptr, &id), 0);
     }
   }
+}
+
+// Records wider than the I/O buffer are rebuilt a buffer's worth at a time:
+// the new variable's fill must start on its first value in every piece.
+TEST_P(FillValueTest, RecordsRewrittenInPiecesGetTheNewVariablesFill) {
+  int id = -1;
+  unsigned hint = 4096;
+  ASSERT_EQ(zv__create(path().c_str(), GetParam(), 0, &hint, &id), 0);
+  int time = zvdimdef(id, "time", ZV_UNLIMITED);
+  int wide = zvdimdef(id, "wide", 1001);
+  int dims[] = {time, wide};
+  zvvardef(id, "a", ZV_SHORT, 2, dims);
+  ASSERT_EQ(zvendef(id), 0);
+  std::vector<short> a(2 * 1001, 3);
+  long start[2] = {0, 0}, count[2] = {2, 1001};
+  ASSERT_EQ(zvvarput(id, 0, start, count, a.data()), 0);
+  ASSERT_EQ(zvredef(id), 0);
+  int c = zvvardef(id, "c", ZV_DOUBLE, 2, dims);
+  ASSERT_EQ(zvattput(id, c, "_FillValue", ZV_DOUBLE, 1, &kDoubleFill), 0);
+  ASSERT_EQ(zvendef(id), 0);
+  EXPECT_EQ(Doubles(id, c, 2, 1001), std::vector<double>(2 * 1001, kDoubleFill));
+  std::vector<short> back(a.size(), 0);
+  ASSERT_EQ(zvvarget(id, 0, start, count, back.data()), 0);
+  EXPECT_EQ(back, a);
+  ASSERT_EQ(zvclose(id), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FillValueTest, ::testing::Values(ZV_CLOBBER, ZV_LARGE),

@@ -95,7 +95,12 @@ extern "C" {
 #define ZV_MAX_VAR_DIMS 1024 /* dimensions per variable */
 #define ZV_MAX_ATTS 8192     /* attributes per variable, and global ones */
 
-/* Fill values: what an unwritten value reads as while fill mode is on. */
+/* Fill values: what an unwritten value reads as while fill mode is on,
+ * unless the variable has its own: an attribute _FillValue holding exactly
+ * one value of the variable's type (another type or count fills nothing, nor
+ * does a global _FillValue).  Once the variable has storage (from the
+ * zvendef after its definition on), its _FillValue cannot be written,
+ * deleted or renamed, nor another attribute renamed to it: ZV_EFILLVALUE. */
 #define ZV_FILL_BYTE 129
 #define ZV_FILL_CHAR 0
 #define ZV_FILL_SHORT (-32767)
@@ -139,6 +144,7 @@ extern "C" {
 #define ZV_EFORKED (-31)      /* write through an id inherited from the process that opened it */
 #define ZV_EBUSY (-32)        /* the file changed too fast for a reader to follow; try again */
 #define ZV_ELINKS (-33)       /* the file has several hard links: it cannot be rewritten */
+#define ZV_EFILLVALUE (-34)   /* a variable's _FillValue cannot change once it has storage */
 
 /* A file's lengths are checked against the data it really holds before
  * anything that large is allocated: a sparse file claiming a huge header is
@@ -374,10 +380,12 @@ int zvvargetlong(int id, int varid, const long* start, const long* count, long* 
  * as given, without a terminator unless it is counted).  An attribute of that
  * name is replaced in its place.  zvattputlong writes a ZV_INT attribute
  * from count longs, refusing all of them with ZV_ERANGE if one does not fit
- * 32 bits.  Needs a writable file in define mode.  -1 with, in this order:
+ * 32 bits.  Needs a writable file in define mode.  A variable's _FillValue
+ * sets its fill value (see the fill values above).  -1 with, in this order:
  * ZV_EBADID, ZV_EPERM, ZV_ENOTINDEFINE, ZV_EINVAL (null name), ZV_EBADNAME,
- * ZV_ENOTVAR, ZV_EBADTYPE, ZV_EINVAL (count negative, or null values),
- * ZV_ETOOBIG (values over 1 GiB), ZV_ERANGE, ZV_EMAXATTS. */
+ * ZV_ENOTVAR, ZV_EFILLVALUE (_FillValue of a variable that has storage),
+ * ZV_EBADTYPE, ZV_EINVAL (count negative, or null values), ZV_ETOOBIG
+ * (values over 1 GiB), ZV_ERANGE, ZV_EMAXATTS. */
 int zvattput(int id, int varid, const char* name, int type, int count, const void* values);
 int zvattputlong(int id, int varid, const char* name, int count, const long* values);
 
@@ -401,12 +409,15 @@ int zvattname(int id, int varid, int attnum, char* name);
  * a writable file; in data mode only a name no longer than the old one, as a
  * commit point.  -1 with, in this order: ZV_EBADID, ZV_EPERM, ZV_EINVAL (null
  * name or newname), ZV_EBADNAME (newname), ZV_ENOTVAR, ZV_ENOTATT,
- * ZV_ENAMEINUSE, ZV_ENOTINDEFINE, ZV_EIO. */
+ * ZV_ENAMEINUSE, ZV_EFILLVALUE (name or newname is _FillValue and the
+ * variable has storage; so in data mode always, for a variable),
+ * ZV_ENOTINDEFINE, ZV_EIO. */
 int zvattrename(int id, int varid, const char* name, const char* newname);
 
 /* zvattdel: deletes an attribute; the ones after it move down by one number.
  * Needs a writable file in define mode.  -1 with, in this order: ZV_EBADID,
- * ZV_EPERM, ZV_ENOTINDEFINE, ZV_EINVAL (null name), ZV_ENOTVAR, ZV_ENOTATT. */
+ * ZV_EPERM, ZV_ENOTINDEFINE, ZV_EINVAL (null name), ZV_ENOTVAR, ZV_ENOTATT,
+ * ZV_EFILLVALUE (the _FillValue of a variable that has storage). */
 int zvattdel(int id, int varid, const char* name);
 
 /* zvtypelen: bytes per element of a type code (1, 1, 2, 4, 4, 8); -1 for

@@ -220,3 +220,18 @@ def test_too_big_for_the_compact_format_says_how_to_get_the_large_one(tmp_path):
         assert error.routine == routine
         assert 'zarvo.File(path, "w", large=True)' in error.hint
         assert "large format" in str(error) and error.hint in str(error)
+
+
+def test_fill_value_fills_and_is_fixed_once_the_variable_has_storage(path):
+    with zarvo.File(path, "w") as f:
+        f.define_dimension("n", 3)
+        v = f.define_variable("v", "i2", ("n",))
+        v.attrs["_FillValue"] = np.int16(-999)
+        v[1] = 5
+        assert v[...].tolist() == [-999, 5, -999]
+        for call in (lambda: v.attrs.__setitem__("_FillValue", np.int16(1)),
+                     lambda: v.attrs.__delitem__("_FillValue"),
+                     lambda: v.attrs.rename("_FillValue", "fill")):
+            _expect(c.ZV_EFILLVALUE, zarvo.ArgumentError, call)
+        assert v.attrs["_FillValue"] == -999
+        assert v[...].tolist() == [-999, 5, -999]

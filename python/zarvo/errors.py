@@ -13,7 +13,8 @@ the status, so that ordinary Python handlers work too:
   exists, read-only, written through a file a forked process inherited,
   operating-system failure, out of memory or file ids.
 * `zarvo.ArgumentError(Error, ValueError)`: the call was wrong -- bad names,
-  types, sizes, ids, corners and edges, values out of range, limits.
+  types, sizes, ids, corners and edges, values out of range, limits, a
+  change to the `_FillValue` of a variable that already has storage.
 
 Lookups in the mappings (`f.variables[name]`, `v.attrs[name]`, ...) raise
 KeyError for a name that does not exist, as every Python mapping does.

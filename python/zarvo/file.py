@@ -201,7 +201,8 @@ class File:
 
     @property
     def fill(self) -> bool:
-        """Whether unwritten values read as the fill value of their type."""
+        """Whether unwritten values read as their variable's fill value (its
+        `_FillValue` of one value of its type, else its type's)."""
         return self._fill
 
     @fill.setter

@@ -38,7 +38,7 @@ struct ModelVar {
   std::vector<ModelAtt> atts;
   std::vector<unsigned char> data;  // every value, row-major, records first
   std::vector<char> known;          // one flag per value
-  bool committed = false;           // storage given by an endef already
+  bool committed = false;           // storage given by an endef already: _FillValue is fixed
 };
 
 struct Model {
@@ -69,6 +69,13 @@ struct Model {
 
   std::vector<ModelAtt>& Atts(int var) { return var < 0 ? gatts : vars[var].atts; }
 
+  // A variable's fill value: one _FillValue of its own type, else the type's.
+  static std::vector<unsigned char> FillOf(const ModelVar& v) {
+    for (const ModelAtt& a : v.atts)
+      if (a.name == "_FillValue" && a.type == v.type && a.count == 1) return a.bytes;
+    return FillBytes(v.type);
+  }
+
   // Gives storage to the variables defined since the last endef, as endef
   // does: filled when fill mode is on now, unknown otherwise.
   void CommitNewVariables() {
@@ -94,7 +101,7 @@ struct Model {
     v.data.resize(count * len);
     v.known.resize(count, filled ? 1 : 0);
     if (!filled) return;
-    std::vector<unsigned char> fill_value = FillBytes(v.type);
+    std::vector<unsigned char> fill_value = FillOf(v);
     for (size_t i = old; i < count; ++i) std::memcpy(&v.data[i * len], fill_value.data(), len);
   }
 };

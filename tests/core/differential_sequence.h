@@ -76,6 +76,18 @@ class SequenceState {
     Failed(what + " gave " + std::to_string(value) + " (zverr " + std::to_string(zverr) + ")");
   }
 
+  // Whether a change to attribute `name` of owner must be refused because
+  // the variable's fill value is fixed by its storage.
+  bool FillValueFixed(int owner, const std::string& name) const {
+    return owner >= 0 && model_.vars[static_cast<size_t>(owner)].committed && name == "_FillValue";
+  }
+
+  // Checks that a call refused for FillValueFixed said so.
+  void ExpectFillValueRefusal(const char* call, int got) {
+    if (got != -1 || zverr != ZV_EFILLVALUE)
+      Mismatch(std::string(call) + " of a stored variable's _FillValue", got);
+  }
+
   int RandomAttOwner() {
     if (model_.vars.empty() || rng_.Chance(3)) return -1;
     return static_cast<int>(rng_.Below(model_.vars.size()));

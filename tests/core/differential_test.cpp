@@ -156,12 +156,18 @@ class Sequence : private LifecycleCalls {
     int owner = RandomAttOwner();
     auto& atts = model_.Atts(owner);
     ModelAtt a;
-    if (!atts.empty() && rng_.Chance(3))
-      a.name = atts[rng_.Below(atts.size())].name;
-    else
-      a.name = FreshName(AttNames(owner));
     a.type = 1 + static_cast<int>(rng_.Below(6));
     a.count = static_cast<int>(rng_.Below(6));
+    if (owner >= 0 && rng_.Chance(3)) {
+      // Mostly one value of the variable's own type, which fills it.
+      a.name = "_FillValue";
+      if (!rng_.Chance(4)) a.type = model_.vars[static_cast<size_t>(owner)].type;
+      if (!rng_.Chance(4)) a.count = 1;
+    } else if (!atts.empty() && rng_.Chance(3)) {
+      a.name = atts[rng_.Below(atts.size())].name;
+    } else {
+      a.name = FreshName(AttNames(owner));
+    }
     a.bytes = RandomValues(a.type, static_cast<size_t>(a.count));
     bool as_long = a.type == ZV_INT && rng_.Chance(3);
     Log("attput%s var=%d %s type=%d count=%d", as_long ? "long" : "", owner, a.name.c_str(), a.type,
@@ -176,6 +182,7 @@ class Sequence : private LifecycleCalls {
     } else {
       got = zvattput(id_, owner, a.name.c_str(), a.type, a.count, padded.data());
     }
+    if (FillValueFixed(owner, a.name)) return ExpectFillValueRefusal("attput", got);
     if (got == -1) return Mismatch("attput", zverr);
     for (auto& old : atts)
       if (old.name == a.name) {
@@ -191,7 +198,9 @@ class Sequence : private LifecycleCalls {
     if (atts.empty()) return;
     size_t which = rng_.Below(atts.size());
     Log("attdel var=%d %s", owner, atts[which].name.c_str());
-    if (zvattdel(id_, owner, atts[which].name.c_str()) == -1) return Mismatch("attdel", zverr);
+    int got = zvattdel(id_, owner, atts[which].name.c_str());
+    if (FillValueFixed(owner, atts[which].name)) return ExpectFillValueRefusal("attdel", got);
+    if (got == -1) return Mismatch("attdel", zverr);
     atts.erase(atts.begin() + static_cast<long>(which));
   }
 
@@ -220,10 +229,16 @@ class Sequence : private LifecycleCalls {
       if (atts.empty()) return;
       auto& a = atts[rng_.Below(atts.size())];
       std::string name = FreshName(AttNames(owner), data_mode ? a.name.size() : 0);
+      const std::string fill_name = "_FillValue";
+      if (owner >= 0 && rng_.Chance(4) && AttNames(owner).count(fill_name) == 0 &&
+          (!data_mode || fill_name.size() <= a.name.size()))
+        name = fill_name;
       if (name.empty()) return;
       Log("attrename var=%d %s %s", owner, a.name.c_str(), name.c_str());
-      if (zvattrename(id_, owner, a.name.c_str(), name.c_str()) == -1)
-        return Mismatch("attrename", zverr);
+      int got = zvattrename(id_, owner, a.name.c_str(), name.c_str());
+      if (FillValueFixed(owner, a.name) || FillValueFixed(owner, name))
+        return ExpectFillValueRefusal("attrename", got);
+      if (got == -1) return Mismatch("attrename", zverr);
       a.name = name;
     }
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refusal_file_cases.h"
+#include "refusal_fill_cases.h"
 #include "refusal_fixture.h"
 #include "refusal_mode_cases.h"
 
@@ -221,8 +222,8 @@ inline std::vector<Refusal> SchemaRefusals() {
 
 inline std::vector<Refusal> AllRefusals() {
   std::vector<Refusal> all;
-  for (auto part :
-       {BadNameRefusals(), SchemaRefusals(), ModeRefusals(), DataRefusals(), FileRefusals()})
+  for (auto part : {BadNameRefusals(), SchemaRefusals(), ModeRefusals(), DataRefusals(),
+                    FileRefusals(), FillValueRefusals()})
     all.insert(all.end(), part.begin(), part.end());
   return all;
 }

@@ -63,6 +63,8 @@ inline void MakeFixtureFile(const std::string& path) {
   zvattput(id, kRecVar, "units", ZV_CHAR, 1, "m");
   short scale = 7;
   zvattput(id, kRecVar, "scale", ZV_SHORT, 1, &scale);
+  short fill = -1;
+  zvattput(id, kScalarVar, "_FillValue", ZV_SHORT, 1, &fill);
   if (zvendef(id) == -1) std::abort();
   int rec[6] = {1, 2, 3, 4, 5, 6};
   double fix[6] = {0.5, 1.5, 2.5, 3.5, 4.5, 5.5};

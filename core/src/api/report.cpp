@@ -135,6 +135,8 @@ const char* zvstrerror(int status) {
     case ZV_ELINKS:
       return "the file has several hard links: a redefinition that moves its data would split "
              "them";
+    case ZV_EFILLVALUE:
+      return "the variable's _FillValue cannot change once it has storage";
     default:
       return "unknown status";
   }

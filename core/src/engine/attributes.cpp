@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/open_file.h"
+#include "format/fill_value.h"
 #include "format/names.h"
 #include "format/types.h"
 
@@ -13,6 +14,14 @@ namespace internal {
 namespace {
 // One attribute's values; a header holds several, and each must fit a slot.
 constexpr uint64_t kMaxAttributeBytes = uint64_t{1} << 30;
+
+// Variables below vars_with_storage have data on disk filled (or to be
+// filled) with their fill value; changing the attribute that sets it would
+// leave two fill values in one variable, and no reader could tell which
+// unwritten values are which.
+bool ChangesStoredFill(int varid, int vars_with_storage, const std::string& name) {
+  return varid >= 0 && varid < vars_with_storage && name == kFillValueName;
+}
 }  // namespace
 
 const AttributeList* OpenFile::Attributes(int varid) const {
@@ -33,6 +42,7 @@ int OpenFile::PutAtt(int varid, const char* given_name, int type, int count, con
   if (status != ZV_NOERR) return status;
   AttributeList* atts = MutableAttributes(varid);
   if (atts == nullptr) return ZV_ENOTVAR;
+  if (ChangesStoredFill(varid, vars_at_redef_, name)) return ZV_EFILLVALUE;
   if (!IsValidType(type)) return ZV_EBADTYPE;
   if (count < 0 || (count > 0 && values == nullptr)) return ZV_EINVAL;
   const size_t length = static_cast<size_t>(TypeLength(type));
@@ -73,6 +83,9 @@ int OpenFile::RenameAtt(int varid, const char* given_name, const char* given_new
   if (at < 0) return ZV_ENOTATT;
   if (new_name == name) return ZV_NOERR;
   if (atts->Find(new_name) >= 0) return ZV_ENAMEINUSE;
+  if (ChangesStoredFill(varid, vars_at_redef_, name) ||
+      ChangesStoredFill(varid, vars_at_redef_, new_name))
+    return ZV_EFILLVALUE;
   if ((status = CheckRename(name.size(), new_name.size())) != ZV_NOERR) return status;
   atts->Rename(at, new_name);
   return CommitRename([&] { atts->Rename(at, name); });
@@ -87,6 +100,7 @@ int OpenFile::DeleteAtt(int varid, const char* given_name) {
   if (atts == nullptr) return ZV_ENOTVAR;
   const int at = atts->Find(name);
   if (at < 0) return ZV_ENOTATT;
+  if (ChangesStoredFill(varid, vars_at_redef_, name)) return ZV_EFILLVALUE;
   atts->Remove(at);
   return ZV_NOERR;
 }

@@ -52,7 +52,7 @@ int OpenFile::FillNewFixedVariables(FileIo* io, const Layout& layout, int first_
   for (size_t v = static_cast<size_t>(first_var); v < schema_.vars.size(); ++v) {
     const VarPlace& place = layout.vars[v];
     if (place.is_record || place.size == 0) continue;
-    int status = FillRange(io, place.begin, place.size, schema_.vars[v].type);
+    int status = FillRange(io, place.begin, place.size, VariableFill(schema_.vars[v]));
     if (status != ZV_NOERR) return status;
   }
   return ZV_NOERR;

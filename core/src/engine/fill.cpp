@@ -2,38 +2,17 @@
 
 #include <zarvo.h>
 
-#include <vector>
-
-#include "format/types.h"
-
 namespace zarvo {
 namespace internal {
-namespace {
-
-struct Patterns {
-  std::vector<unsigned char> bytes[7];
-};
-
-const Patterns& AllPatterns() {
-  static const Patterns* patterns = [] {
-    auto* p = new Patterns();
-    for (int type = 1; type <= 6; ++type) {
-      p->bytes[type].resize(kFillPatternBytes);
-      RepeatFill(type, 0, p->bytes[type].data(), kFillPatternBytes);
-    }
-    return p;
-  }();
-  return *patterns;
-}
-
-}  // namespace
-
-const unsigned char* FillPattern(int type) { return AllPatterns().bytes[type].data(); }
-
-int FillRange(FileIo* io, uint64_t offset, uint64_t bytes, int type) {
-  const unsigned char* pattern = FillPattern(type);
+int FillRange(FileIo* io, uint64_t offset, uint64_t bytes, const FillElement& fill) {
+  // No longer than the range: filling a small record slice costs what
+  // writing it does.  Pieces hold whole elements, so each starts anew.
+  static_assert(kFillPatternBytes % 8 == 0, "pieces of whole elements");
+  unsigned char pattern[kFillPatternBytes];
+  const size_t built = bytes < sizeof pattern ? static_cast<size_t>(bytes) : sizeof pattern;
+  RepeatElement(fill, 0, pattern, built);
   while (bytes > 0) {
-    size_t piece = bytes < kFillPatternBytes ? static_cast<size_t>(bytes) : kFillPatternBytes;
+    size_t piece = bytes < built ? static_cast<size_t>(bytes) : built;
     int status = io->Write(offset, pattern, piece);
     if (status != ZV_NOERR) return status;
     offset += piece;

@@ -1,7 +1,7 @@
-// fill.h - writing fill values over a byte range, and copying a range from
-// one file to another through a bounded buffer.
+// fill.h - writing a variable's fill value over a byte range, and copying a
+// range from one file to another through a bounded buffer.
 //
-// Thread safety: the fill patterns are built once and then only read.
+// Thread safety: plain functions; one thread per FileIo.
 #ifndef ZARVO_ENGINE_FILL_H
 #define ZARVO_ENGINE_FILL_H
 
@@ -9,21 +9,22 @@
 #include <cstdint>
 
 #include "engine/file_io.h"
+#include "format/fill_value.h"
 
 namespace zarvo {
 namespace internal {
 
-// Fills [offset, offset + bytes) with the fill value of type; offset is
-// aligned to the type's length.
-int FillRange(FileIo* io, uint64_t offset, uint64_t bytes, int type);
+// Fills [offset, offset + bytes) with repeats of fill (from VariableFill);
+// the range starts on an element.
+int FillRange(FileIo* io, uint64_t offset, uint64_t bytes, const FillElement& fill);
 
 // Copies bytes from one file to another through scratch.
 int CopyRange(const FileIo& from, uint64_t source, FileIo* to, uint64_t target, uint64_t bytes,
               unsigned char* scratch, size_t scratch_size);
 
-// A pattern of the fill value of type, kFillPatternBytes long.
+// The most bytes of fill pattern built at once: ranges longer than this are
+// written in pieces of it.
 constexpr size_t kFillPatternBytes = 16384;
-const unsigned char* FillPattern(int type);
 
 }  // namespace internal
 }  // namespace zarvo

@@ -3,7 +3,7 @@
 #include <zarvo.h>
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 #include "engine/fill.h"
 #include "engine/hyperslab.h"
@@ -25,6 +25,15 @@ int PendingFill::Pay(FileIo* io, const Schema& schema, const Layout& layout, uin
   if (!active_) return ZV_NOERR;
   uint64_t lowest = numrecs;
   for (uint64_t mark : written_to_) lowest = std::min(lowest, mark);
+  if (lowest >= numrecs) {
+    active_ = false;
+    written_to_.clear();
+    return ZV_NOERR;
+  }
+  std::vector<FillElement> fills;
+  fills.reserve(written_to_.size());
+  for (int v : layout.record_vars)
+    fills.push_back(VariableFill(schema.vars[static_cast<size_t>(v)]));
   // Record by record, so that the fill values reach the write buffer in
   // file order.
   for (uint64_t r = lowest; r < numrecs; ++r) {
@@ -33,8 +42,7 @@ int PendingFill::Pay(FileIo* io, const Schema& schema, const Layout& layout, uin
       const int v = layout.record_vars[i];
       const VarPlace& place = layout.vars[static_cast<size_t>(v)];
       if (place.size == 0) continue;
-      int status = FillRange(io, place.begin + r * layout.record_size, place.size,
-                             schema.vars[static_cast<size_t>(v)].type);
+      int status = FillRange(io, place.begin + r * layout.record_size, place.size, fills[i]);
       if (status != ZV_NOERR) return status;
     }
   }
@@ -43,8 +51,8 @@ int PendingFill::Pay(FileIo* io, const Schema& schema, const Layout& layout, uin
   return ZV_NOERR;
 }
 
-void PendingFill::PatchRead(const Hyperslab& slab, const Layout& layout, int varid, int type,
-                            unsigned char* out) const {
+void PendingFill::PatchRead(const Hyperslab& slab, const Layout& layout, int varid,
+                            const FillElement& fill, unsigned char* out) const {
   if (!active_ || !slab.is_record()) return;
   const VarPlace& place = layout.vars[static_cast<size_t>(varid)];
   const uint64_t mark = written_to_[static_cast<size_t>(place.record_index)];
@@ -52,18 +60,11 @@ void PendingFill::PatchRead(const Hyperslab& slab, const Layout& layout, int var
   // A variable's bytes at or past its slice of record `mark` all lie in
   // records from `mark` on, which owe fill.
   const uint64_t owed = place.begin + mark * layout.record_size;
-  const unsigned char* pattern = FillPattern(type);
   slab.ForEachRun([&](uint64_t offset, uint64_t n, uint64_t memory) {
     if (offset + n <= owed) return 0;
     const uint64_t skip = offset < owed ? owed - offset : 0;
-    unsigned char* to = out + memory + skip;
-    // Runs start on an element and the pattern repeats whole elements.
-    for (uint64_t left = n - skip; left > 0;) {
-      size_t piece = left < kFillPatternBytes ? static_cast<size_t>(left) : kFillPatternBytes;
-      std::memcpy(to, pattern, piece);
-      to += piece;
-      left -= piece;
-    }
+    // Runs start on an element, and so does the owed part of one.
+    RepeatElement(fill, 0, out + memory + skip, static_cast<size_t>(n - skip));
     return 0;
   });
 }

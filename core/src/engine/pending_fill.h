@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/file_io.h"
+#include "format/fill_value.h"
 #include "format/layout.h"
 #include "format/schema.h"
 
@@ -47,8 +48,9 @@ class PendingFill {
   // On failure the debt stays, to be paid by a later attempt.
   int Pay(FileIo* io, const Schema& schema, const Layout& layout, uint64_t numrecs);
   // Overwrites what a read of `slab` (of variable varid) put in `out` from
-  // owed slices with fill values, in the file's byte order.
-  void PatchRead(const Hyperslab& slab, const Layout& layout, int varid, int type,
+  // owed slices with the variable's fill (VariableFill), in the file's byte
+  // order.
+  void PatchRead(const Hyperslab& slab, const Layout& layout, int varid, const FillElement& fill,
                  unsigned char* out) const;
 
  private:

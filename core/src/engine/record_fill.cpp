@@ -5,6 +5,8 @@
 // fills the new records first, all but the slices it covers whole.
 #include <zarvo.h>
 
+#include <vector>
+
 #include "engine/fill.h"
 #include "engine/hyperslab.h"
 #include "engine/open_file.h"
@@ -32,12 +34,17 @@ int OpenFile::PrepareRecordFill(int varid, const Hyperslab& slab, bool* deferred
 }
 
 int OpenFile::FillRecords(uint64_t from, uint64_t to, int skip_var, uint64_t skip_from) {
+  std::vector<FillElement> fills;
+  fills.reserve(layout_.record_vars.size());
+  for (int v : layout_.record_vars)
+    fills.push_back(VariableFill(schema_.vars[static_cast<size_t>(v)]));
   for (uint64_t r = from; r < to; ++r) {
-    for (int v : layout_.record_vars) {
+    for (size_t i = 0; i < fills.size(); ++i) {
+      const int v = layout_.record_vars[i];
       const VarPlace& place = layout_.vars[static_cast<size_t>(v)];
       if (place.size == 0 || (v == skip_var && r >= skip_from)) continue;
-      int status = FillRange(io_.get(), place.begin + r * layout_.record_size, place.size,
-                             schema_.vars[static_cast<size_t>(v)].type);
+      int status =
+          FillRange(io_.get(), place.begin + r * layout_.record_size, place.size, fills[i]);
       if (status != ZV_NOERR) return status;
     }
   }

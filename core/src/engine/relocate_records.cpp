@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/hole_writer.h"
+#include "format/fill_value.h"
 #include "format/types.h"
 
 namespace zarvo {
@@ -32,9 +33,10 @@ void BuildRecords(const RecordMove& m, const unsigned char* old_bytes, unsigned 
         std::copy_n(old_bytes + k * m.before.record_size + from_at, to.size,
                     new_bytes + k * m.after.record_size + to_at);
     } else if (m.fill) {
+      const FillElement fill = VariableFill(m.schema.vars[v]);
       for (uint64_t k = 0; k < n; ++k)
-        RepeatFill(m.schema.vars[v].type, 0, new_bytes + k * m.after.record_size + to_at,
-                   static_cast<size_t>(to.size));
+        RepeatElement(fill, 0, new_bytes + k * m.after.record_size + to_at,
+                      static_cast<size_t>(to.size));
     }
   }
 }
@@ -87,7 +89,8 @@ int BuildPiece(const FileIo& from, const RecordMove& m, uint64_t record, uint64_
       if (status != ZV_NOERR) return status;
     } else if (m.fill) {
       // The phase keeps the pattern aligned to the slice's first value.
-      RepeatFill(m.schema.vars[v].type, static_cast<size_t>((lo - to_at) % 8), piece, length);
+      RepeatElement(VariableFill(m.schema.vars[v]), static_cast<size_t>((lo - to_at) % 8), piece,
+                    length);
     }
   }
   return ZV_NOERR;

@@ -9,6 +9,7 @@
 #include "engine/hyperslab.h"
 #include "engine/open_file.h"
 #include "engine/read_gather.h"
+#include "format/fill_value.h"
 #include "format/little_endian.h"
 #include "format/types.h"
 
@@ -106,8 +107,9 @@ int OpenFile::Get(int varid, const long* start, const long* count, void* values,
       [&](uint64_t offset, uint64_t n, uint64_t memory) { return gather.Add(offset, n, memory); });
   if (status == ZV_NOERR) status = gather.Finish();
   if (status != ZV_NOERR) return status;
-  const int type = schema_.vars[static_cast<size_t>(varid)].type;
-  pending_fill_.PatchRead(slab, layout_, varid, type, out);
+  const Variable& var = schema_.vars[static_cast<size_t>(varid)];
+  const int type = var.type;
+  if (pending_fill_.active()) pending_fill_.PatchRead(slab, layout_, varid, VariableFill(var), out);
   const int length = TypeLength(type);
   if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), length);
   if (kind == ValueKind::kLongToInt) {

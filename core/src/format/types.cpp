@@ -43,11 +43,5 @@ int TypeLength(int type) {
 
 const unsigned char* FillValue(int type) { return Fills().bytes[type]; }
 
-void RepeatFill(int type, size_t phase, unsigned char* out, size_t n) {
-  const unsigned char* fill = FillValue(type);
-  size_t len = static_cast<size_t>(TypeLength(type));
-  for (size_t i = 0; i < n; ++i) out[i] = fill[(phase + i) % len];
-}
-
 }  // namespace internal
 }  // namespace zarvo

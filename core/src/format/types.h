@@ -15,9 +15,8 @@ int TypeLength(int type);
 // The fill value of a valid type in host order, TypeLength(type) bytes.
 const unsigned char* FillValue(int type);
 
-// Writes n bytes of the repeated fill value of type, starting with the
-// element's byte (phase) at which the run begins.
-void RepeatFill(int type, size_t phase, unsigned char* out, size_t n);
+// A variable's own fill value (which may differ from its type's) is in
+// format/fill_value.h.
 
 }  // namespace internal
 }  // namespace zarvo

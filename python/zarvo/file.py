@@ -38,7 +38,11 @@ from .variable import Variable
 
 _OPEN_FLAGS = {"r": _c.ZV_NOWRITE, "r+": _c.ZV_WRITE}
 _CREATE_FLAGS = {"w": _c.ZV_CLOBBER, "x": _c.ZV_NOCLOBBER}
-_FORMATS = {_c.ZV_FORMAT_COMPACT: "compact", _c.ZV_FORMAT_LARGE: "large"}
+_FORMATS = {
+    _c.ZV_FORMAT_COMPACT: "compact",
+    _c.ZV_FORMAT_LARGE: "large",
+    _c.ZV_FORMAT_EXTENT: "extent",
+}
 
 
 class File:

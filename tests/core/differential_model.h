@@ -69,13 +69,17 @@ struct Model {
 
   std::vector<ModelAtt>& Atts(int var) { return var < 0 ? gatts : vars[var].atts; }
 
+  // Whether values never written read as fill: in fill mode, and always in
+  // the extent format.
+  bool Fills() const { return fill == ZV_FILL || format == ZV_FORMAT_EXTENT; }
+
   // Gives storage to the variables defined since the last endef, as endef
   // does: filled when fill mode is on now, unknown otherwise.
   void CommitNewVariables() {
     for (auto& v : vars) {
       if (v.committed) continue;
       v.committed = true;
-      ResizeValues(v, ValueCount(v), fill == ZV_FILL);
+      ResizeValues(v, ValueCount(v), Fills());
     }
   }
 
@@ -85,7 +89,7 @@ struct Model {
     if (new_count <= numrecs) return;
     numrecs = new_count;
     for (auto& v : vars)
-      if (v.committed && IsRecordVar(v)) ResizeValues(v, ValueCount(v), fill == ZV_FILL);
+      if (v.committed && IsRecordVar(v)) ResizeValues(v, ValueCount(v), Fills());
   }
 
   void ResizeValues(ModelVar& v, size_t count, bool filled) {

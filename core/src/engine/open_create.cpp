@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "engine/extent_reader.h"
+#include "engine/extent_store.h"
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
@@ -66,8 +68,10 @@ int OpenFile::Open(const std::string& path, const OpenOptions& options,
   status = ReadPrologue(file.get(), size, &f->prologue_);
   if (status != ZV_NOERR) return status;
   CurrentHeader header;
-  if ((status = ReadCurrentHeader(file.get(), size, f->prologue_, &header)) != ZV_NOERR)
-    return status;
+  status = f->prologue_.format == kFormatExtent
+               ? ReadExtentHeader(file.get(), size, &header, &f->extent_)
+               : ReadCurrentHeader(file.get(), size, f->prologue_, &header);
+  if (status != ZV_NOERR) return status;
   if ((err = file->Identity(&f->identity_)) != 0) return IoFailure(err, "cannot stat");
   f->path_ = path;
   f->env_ = env;
@@ -103,6 +107,7 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
       env, path, options.no_clobber ? OpenMode::kCreateExclusive : OpenMode::kCreateOrOpen, true,
       "zvcreate", "cannot create", &file);
   if (status != ZV_NOERR) return status;
+  if (options.extent) return CreateExtent(path, env, std::move(file), options, out);
 
   std::unique_ptr<OpenFile> f(new OpenFile());
   f->path_ = path;

@@ -17,6 +17,7 @@ constexpr int kTries = 5;
 }  // namespace
 
 int OpenFile::ReaderSync() {
+  if (extent_) return ReaderSyncExtent();
   FileIdentity now;
   int looked = env_->Identity(path_, &now);
   // A path that names nothing now leaves the reader with the file it has.
@@ -31,6 +32,7 @@ int OpenFile::ReaderSync() {
     Prologue prologue;
     CurrentHeader header;
     int status = ReadPrologue(file.get(), size, &prologue);
+    if (status == ZV_NOERR && prologue.format == kFormatExtent) return ReaderSyncExtent();
     for (int i = 0; status == ZV_NOERR && i < kTries; ++i) {
       status = ReadCurrentHeader(file.get(), size, prologue, &header);
       if (status != ZV_ECORRUPT) break;
@@ -56,6 +58,7 @@ int OpenFile::ReaderSync() {
     int err = io_->file()->Size(&size);
     if (err != 0) return IoFailure(err, "cannot stat");
     status = ReadPrologue(io_->file(), size, &prologue);
+    if (status == ZV_NOERR && prologue.format == kFormatExtent) return ReaderSyncExtent();
     if (status == ZV_NOERR) status = ReadCurrentHeader(io_->file(), size, prologue, &header);
   }
   if (status != ZV_NOERR) return status;

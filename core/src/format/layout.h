@@ -34,6 +34,7 @@ struct VarPlace {
   uint64_t begin = 0;  // offset of the first value (of record 0 for record variables)
   uint64_t size = 0;   // bytes: all values, or one record's slice
   bool is_record = false;
+  uint64_t record_stride = 0;  // bytes from one record to the next; 0: record_size
 };
 
 struct Layout {

@@ -57,10 +57,10 @@ bool ExtentStore::Reusable(const FreeRange& range) const {
   return true;
 }
 
-uint64_t ExtentStore::Allocate(uint64_t bytes, bool keep_count) {
+uint64_t ExtentStore::Allocate(uint64_t bytes) {
   for (size_t i = 0; i < map_.free.size(); ++i) {
     FreeRange& f = map_.free[i];
-    if (f.length < bytes || (keep_count && f.length == bytes) || !Reusable(f)) continue;
+    if (f.length < bytes || !Reusable(f)) continue;
     const uint64_t at = f.offset;
     f.offset += bytes;
     f.length -= bytes;
@@ -76,37 +76,46 @@ void ExtentStore::Release(uint64_t offset, uint64_t length, uint64_t freed_at) {
   std::vector<FreeRange>& free = map_.free;
   auto it = std::upper_bound(free.begin(), free.end(), offset,
                              [](uint64_t o, const FreeRange& f) { return o < f.offset; });
-  it = free.insert(it, FreeRange{offset, length, freed_at});
-  // Neighbours merge; the merged range is reusable when both parts are.
-  auto next = std::next(it);
-  if (next != free.end() && it->offset + it->length == next->offset) {
-    it->length += next->length;
-    it->freed_at = std::max(it->freed_at, next->freed_at);
-    free.erase(next);
-  }
-  if (it != free.begin()) {
-    auto prev = std::prev(it);
-    if (prev->offset + prev->length == it->offset) {
-      prev->length += it->length;
-      prev->freed_at = std::max(prev->freed_at, it->freed_at);
-      free.erase(it);
+  free.insert(it, FreeRange{offset, length, freed_at});
+  Settle();
+}
+
+void ExtentStore::Settle() {
+  // Once reusable, a range stays so (the slots only move forward): it
+  // counts as freed at generation 0 from then on.  Neighbours merge only
+  // when freed at the same generation, so that space just freed never keeps
+  // reusable space next to it waiting.
+  std::vector<FreeRange>& free = map_.free;
+  for (FreeRange& f : free)
+    if (Reusable(f)) f.freed_at = 0;
+  size_t kept = 0;
+  for (size_t i = 0; i < free.size(); ++i) {
+    if (kept > 0 && free[kept - 1].offset + free[kept - 1].length == free[i].offset &&
+        free[kept - 1].freed_at == free[i].freed_at) {
+      free[kept - 1].length += free[i].length;
+      continue;
     }
+    free[kept++] = free[i];
   }
+  free.resize(kept);
 }
 
 std::vector<unsigned char> ExtentStore::NextBlob(const Schema& schema, uint64_t generation,
                                                  ExtentRoot* root) {
-  if (root_.blob_length > 0)
-    Release(root_.blob_offset, RoundUp(root_.blob_length, kExtentPage), generation);
-  // The blob's place is taken from a free range longer than it (or the
-  // end), so the free list keeps its length and the blob its size.
-  const uint64_t size = EncodeExtentBlob(schema, map_, generation).size();
-  const uint64_t at = Allocate(RoundUp(size, kExtentPage), true);
+  if (root_.blob_space > 0)
+    Release(root_.blob_offset, root_.blob_space, generation);
+  else
+    Settle();
+  // Placing the blob may use up a free range and so shorten the blob: the
+  // pages reserved before are kept for it whatever it ends up needing.
+  const uint64_t space = RoundUp(EncodeExtentBlob(schema, map_, generation).size(), kExtentPage);
+  const uint64_t at = Allocate(space);
   std::vector<unsigned char> blob = EncodeExtentBlob(schema, map_, generation);
   root->generation = generation;
   root->blob_offset = at;
   root->blob_length = blob.size();
   root->blob_check = Crc32c(blob.data(), blob.size());
+  root->blob_space = space;
   root->end = root_.end;
   return blob;
 }

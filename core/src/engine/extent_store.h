@@ -59,10 +59,10 @@ class ExtentStore {
   void Restore(Saved saved);
 
  private:
-  // keep_count: never use up a free range whole.
-  uint64_t Allocate(uint64_t bytes, bool keep_count = false);
+  uint64_t Allocate(uint64_t bytes);
   void Release(uint64_t offset, uint64_t length, uint64_t freed_at);
   bool Reusable(const FreeRange& range) const;
+  void Settle();
 
   StorageMap map_;
   ExtentRoot root_;

@@ -74,6 +74,7 @@ std::vector<unsigned char> EncodeExtentSlot(const ExtentRoot& root) {
   PutLe(out.data() + 24, root.blob_length, 8);
   PutLe(out.data() + 32, root.blob_check, 4);
   PutLe(out.data() + 40, root.end, 8);
+  PutLe(out.data() + 48, root.blob_space, 8);
   PutLe(out.data() + 4, Crc32c(out.data() + 8, kExtentSlotBytes - 8), 4);
   return out;
 }
@@ -87,10 +88,11 @@ bool DecodeExtentSlot(const unsigned char* bytes, ExtentRoot* root) {
   r.blob_length = GetLe(bytes + 24, 8);
   r.blob_check = static_cast<uint32_t>(GetLe(bytes + 32, 4));
   r.end = GetLe(bytes + 40, 8);
+  r.blob_space = GetLe(bytes + 48, 8);
   if (r.generation == 0 || r.generation >= kGenerationLimit) return false;
   if (r.end > kLargeLimit || !Aligned(r.end)) return false;
-  if (r.blob_length < kSlotPreambleSize ||
-      !PagesWithin(r.blob_offset, RoundUp(r.blob_length, kExtentPage), r.end))
+  if (r.blob_length < kSlotPreambleSize || r.blob_space < r.blob_length ||
+      !PagesWithin(r.blob_offset, r.blob_space, r.end))
     return false;
   *root = r;
   return true;
@@ -142,7 +144,7 @@ int DecodeExtentBlob(const unsigned char* bytes, size_t length, const ExtentRoot
       nvars != s.vars.size())
     return ZV_ECORRUPT;
   StorageMap m;
-  std::vector<Range> used{Range{root.blob_offset, RoundUp(root.blob_length, kExtentPage)}};
+  std::vector<Range> used{Range{root.blob_offset, root.blob_space}};
   m.extents.resize(nvars);
   for (uint32_t v = 0; v < nvars; ++v)
     if (!DecodeExtents(in, layout.vars[v].is_record, layout.vars[v].size, root.end, &m.extents[v],

@@ -55,7 +55,8 @@ struct ExtentRoot {
   uint64_t blob_offset = 0;
   uint64_t blob_length = 0;
   uint32_t blob_check = 0;
-  uint64_t end = 0;  // allocated end: every extent, blob and free range lies below
+  uint64_t blob_space = 0;  // bytes of whole pages kept for the blob, from blob_offset
+  uint64_t end = 0;         // allocated end: every extent, blob and free range lies below
 };
 
 struct StorageMap {

@@ -33,7 +33,7 @@ constexpr size_t kExtentSlotBytes = 64;
 // Extents of a fixed variable cover aligned blocks of this many logical
 // bytes; record variables grow from kFirstRecordBlock, doubling up to it.
 constexpr uint64_t kMaxBlock = uint64_t{64} << 20;
-constexpr uint64_t kFirstRecordBlock = uint64_t{64} << 10;
+constexpr uint64_t kFirstRecordBlock = kExtentPage;
 
 // Bytes [logical, logical + length) of a variable live at file offset
 // `file`; bytes from `init` on were never written and read as fill.

@@ -158,6 +158,7 @@ TEST_F(ExtentHostile, ContradictoryMapsAreDamage) {
        false},
       {"free space under an extent", {{0, data + page, page, 0}}, {{data + page, page, 0}}, false},
       {"free space freed in the future", {}, {{data + page, page, 99}}, false},
+      {"free ranges out of order", {}, {{data + 2 * page, page, 0}, {data + page, page, 0}}, false},
   };
   for (const Case& c : cases) {
     zi::Schema schema;

@@ -156,7 +156,8 @@ int DecodeExtentBlob(const unsigned char* bytes, size_t length, const ExtentRoot
   for (uint32_t i = 0; i < nfree; ++i) {
     FreeRange f;
     if (!in.Uint(8, &f.offset) || !in.Uint(8, &f.length) || !in.Uint(8, &f.freed_at) ||
-        !PagesWithin(f.offset, f.length, root.end) || f.freed_at > root.generation)
+        !PagesWithin(f.offset, f.length, root.end) || f.freed_at > root.generation ||
+        (!m.free.empty() && m.free.back().offset >= f.offset))
       return ZV_ECORRUPT;
     m.free.push_back(f);
     used.push_back(Range{f.offset, f.length});

@@ -1,6 +1,6 @@
 // extent_workloads.cpp - the extent format's two promises about cost.
-// W8: add one variable to a file holding a 4 GiB variable (open, redefine,
-// define, end, close): in the extent format under 20 ms, whatever the data,
+// W8: add one record variable to a file holding a 4 GiB variable (open,
+// redefine, define, end, close): in the extent format under 20 ms,
 // beside the classic large format, which rewrites the file.  W9: define a
 // 64 GiB variable and close: under 10 ms and under 1 MiB of disk, as values
 // never written are not stored.
@@ -16,21 +16,26 @@
 namespace bench {
 namespace {
 
-constexpr long kBigValues = 1L << 30;  // floats: 4 GiB
-constexpr long kPiece = 16L << 20;     // floats written per call
+// The 4 GiB variable is a record variable (1024 records of 4 MiB), so that
+// adding a record variable changes the classic record layout and makes the
+// large format rewrite the whole file; the extent format moves nothing.
+constexpr long kRecordValues = 1L << 20;  // floats per record
+constexpr long kRecords = 1024;
+constexpr long kRecordsPerPut = 4;
 
 void write_big_file(const std::string& path, int flags) {
   int id = -1;
   zv_status_check(zv__create(path.c_str(), flags, 0, nullptr, &id), "zv__create");
   zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
-  int n = zvdimdef(id, "n", kBigValues);
-  zv_check(zvvardef(id, "big", ZV_FLOAT, 1, &n), "zvvardef");
+  int dims[2] = {zvdimdef(id, "time", ZV_UNLIMITED), zvdimdef(id, "n", kRecordValues)};
+  zv_check(zvvardef(id, "big", ZV_FLOAT, 2, dims), "zvvardef");
   zv_check(zvendef(id), "zvendef");
-  std::vector<float> values(static_cast<size_t>(kPiece));
-  for (long start = 0; start < kBigValues; start += kPiece) {
-    for (long i = 0; i < kPiece; ++i) values[static_cast<size_t>(i)] = bulk_value(start + i);
-    long count = kPiece;
-    zv_check(zvvarput(id, 0, &start, &count, values.data()), "zvvarput");
+  std::vector<float> values(static_cast<size_t>(kRecordValues * kRecordsPerPut));
+  for (long r = 0; r < kRecords; r += kRecordsPerPut) {
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = bulk_value(r * kRecordValues + static_cast<long>(i));
+    long start[2] = {r, 0}, count[2] = {kRecordsPerPut, kRecordValues};
+    zv_check(zvvarput(id, 0, start, count, values.data()), "zvvarput");
   }
   zv_check(zvclose(id), "zvclose");
 }
@@ -57,7 +62,8 @@ class AddVariable : public Trial {
     zv_check(zvinquire(id, &ndims, &nvars, &ngatts, &recdim), "zvinquire");
     zv_check(zvredef(id), "zvredef");
     std::string name = "added" + std::to_string(nvars);
-    zv_check(zvvardef(id, name.c_str(), ZV_DOUBLE, 0, nullptr), "zvvardef");
+    int time = 0;
+    zv_check(zvvardef(id, name.c_str(), ZV_DOUBLE, 1, &time), "zvvardef");
     zv_check(zvendef(id), "zvendef");
     zv_check(zvclose(id), "zvclose");
   }

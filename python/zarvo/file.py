@@ -188,7 +188,8 @@ class File:
 
     @property
     def format(self):
-        """"compact" (32-bit offsets) or "large" (64-bit offsets)."""
+        """"compact" (32-bit offsets), "large" (64-bit offsets) or "extent"
+        (64-bit, data in extents that never move)."""
         code = ctypes.c_int()
         _core.check(_core.lib.zv_inq_format(self._checked_id("zv_inq_format"),
                                             ctypes.byref(code)), "zv_inq_format", self.path)

@@ -116,6 +116,33 @@ TEST(ExtentFormat, RedefinitionCopiesNothing) {
   ASSERT_EQ(zvclose(id), 0);
 }
 
+// Records are addressed up to 2^62 bytes per variable: one written near the
+// end maps a block clipped there, and the file reopens.
+TEST(ExtentFormat, RecordNearTheLastAddressableOneReopens) {
+  TempDir dir;
+  std::string path = dir.file("far.zv");
+  int id = -1;
+  ASSERT_EQ(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &id), 0);
+  int t = zvdimdef(id, "t", ZV_UNLIMITED);
+  ASSERT_EQ(zvvardef(id, "b", ZV_BYTE, 1, &t), 0);
+  ASSERT_EQ(zvendef(id), 0);
+  long far = (1L << 62) - 2, one = 1;
+  unsigned char value = 7, got = 0;
+  ASSERT_EQ(zvvarput(id, 0, &far, &one, &value), 0);
+  ASSERT_EQ(zvclose(id), 0);
+  ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id), 0) << zvstrerror(zverr);
+  long records = 0;
+  ASSERT_EQ(zvdiminq(id, t, nullptr, &records), 0);
+  EXPECT_EQ(records, far + 1);
+  ASSERT_EQ(zvvarget(id, 0, &far, &one, &got), 0);
+  EXPECT_EQ(got, 7);
+  long zero = 0;
+  ASSERT_EQ(zvvarget(id, 0, &zero, &one, &got), 0);
+  EXPECT_EQ(got, 129);
+  ASSERT_EQ(zvclose(id), 0);
+  EXPECT_LT(SpaceOf(path).length, 64u << 20);
+}
+
 // The live data: a 1 MiB fixed variable rewritten whole, a record variable
 // that grows, and a large header that grows with every redefinition and is
 // written anew at most commits.

@@ -36,7 +36,7 @@ Extent* ExtentStore::MapBlock(int v, bool is_record, uint64_t size, uint64_t off
   uint64_t begin = 0, length = 0;
   BlockOf(is_record, offset, &begin, &length);
   uint64_t end = begin + length;
-  if (!is_record) end = std::min(end, RoundUp(size, kExtentPage));
+  end = std::min(end, is_record ? kLargeLimit : RoundUp(size, kExtentPage));
   // Neighbours that a file brought in need not sit on block boundaries:
   // the new extent takes only the pages between them.
   auto next = std::upper_bound(list.begin(), list.end(), offset,

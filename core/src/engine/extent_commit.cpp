@@ -14,13 +14,16 @@ namespace zarvo {
 namespace internal {
 
 int OpenFile::CommitExtent(bool durable) {
+  int status = extent_->pending().FlushAll(io_.get());
+  if (status == ZV_NOERR) status = io_->Flush();
+  if (status != ZV_NOERR) return status;
   if (!header_changed_) return durable ? MakeCurrentDurable() : ZV_NOERR;
   ExtentStore::Saved saved = extent_->Save();
   const uint64_t generation = generation_ + 1;
   ExtentRoot root;
   std::vector<unsigned char> blob = extent_->NextBlob(schema_, generation, &root);
   int err = io_->file()->Write(root.blob_offset, blob.data(), blob.size());
-  int status = err != 0 ? IoFailure(err, "cannot write the header") : ZV_NOERR;
+  status = err != 0 ? IoFailure(err, "cannot write the header") : ZV_NOERR;
   const int target = 1 - current_slot_;
   if (status == ZV_NOERR && (durable || target == durable_slot_)) {
     status = SyncFile(io_->file());

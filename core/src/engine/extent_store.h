@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/write_behind.h"
 #include "format/extent_codec.h"
 
 namespace zarvo {
@@ -25,6 +26,9 @@ class ExtentStore {
   ExtentStore(StorageMap map, const ExtentRoot& root);
 
   const StorageMap& map() const { return map_; }
+  // Record variables' writes not yet sent on to the data path.
+  WriteBehind& pending() { return pending_; }
+  const WriteBehind& pending() const { return pending_; }
   const ExtentRoot& root() const { return root_; }
   void SetVariableCount(size_t n) { map_.extents.resize(n); }
 
@@ -68,6 +72,7 @@ class ExtentStore {
   ExtentRoot root_;
   uint64_t written_[2] = {0, 0};
   uint64_t durable_[2] = {0, 0};
+  WriteBehind pending_;
 };
 
 }  // namespace internal

@@ -54,7 +54,10 @@ int OpenFile::WriteExtentBytes(int varid, uint64_t logical, const unsigned char*
     const uint64_t k = std::min(n, e->length - within);
     int status = ZV_NOERR;
     if (within > e->init) status = FillRange(io_.get(), e->file + e->init, within - e->init, type);
-    if (status == ZV_NOERR) status = io_->Write(e->file + within, data, static_cast<size_t>(k));
+    if (status == ZV_NOERR)
+      status = place.is_record ? extent_->pending().Write(io_.get(), varid, e->file + within, data,
+                                                          static_cast<size_t>(k))
+                               : io_->Write(e->file + within, data, static_cast<size_t>(k));
     if (status != ZV_NOERR) return status;
     if (within + k > e->init) {
       e->init = within + k;
@@ -140,7 +143,13 @@ int OpenFile::GetExtent(int varid, const long* start, const long* count, void* v
         const uint64_t within = logical - e->logical;
         k = std::min(n, e->length - within);
         const uint64_t stored = e->init > within ? std::min(k, e->init - within) : 0;
-        if (stored > 0) {
+        const WriteBehind& pending = extent_->pending();
+        if (stored > 0 && !pending.empty() && pending.Overlaps(e->file + within, stored)) {
+          // Read at once, so that the bytes still held here land on top.
+          int s = io_->Read(e->file + within, out + memory, static_cast<size_t>(stored));
+          if (s != ZV_NOERR) return s;
+          pending.Overlay(e->file + within, stored, out + memory);
+        } else if (stored > 0) {
           int s = gather.Add(e->file + within, stored, memory);
           if (s != ZV_NOERR) return s;
         }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/extent_layout.h"
 #include "format/layout.h"
 #include "format/schema.h"
 
@@ -26,15 +27,8 @@ namespace zarvo {
 namespace internal {
 
 constexpr uint32_t kExtentFormatVersion = 2;
-constexpr uint64_t kExtentPage = 4096;
 constexpr uint64_t kExtentSlotOffset[2] = {4096, 8192};
-constexpr uint64_t kExtentDataStart = 12288;
 constexpr size_t kExtentSlotBytes = 64;
-// Extents of a fixed variable cover aligned blocks of this many logical
-// bytes; record variables grow from kFirstRecordBlock, doubling up to it.
-constexpr uint64_t kMaxBlock = uint64_t{64} << 20;
-constexpr uint64_t kFirstRecordBlock = kExtentPage;
-
 // Bytes [logical, logical + length) of a variable live at file offset
 // `file`; bytes from `init` on were never written and read as fill.
 struct Extent {
@@ -75,13 +69,6 @@ std::vector<unsigned char> EncodeExtentBlob(const Schema& schema, const StorageM
 // overlapping another or the blob itself.
 int DecodeExtentBlob(const unsigned char* bytes, size_t length, const ExtentRoot& root,
                      Schema* schema, StorageMap* map);
-
-// The logical layout: each variable's bytes start at 0, a record variable's
-// record r at r * slice.  Hyperslab runs are logical offsets then.
-int ComputeExtentLayout(const Schema& schema, Layout* layout);
-
-// The logical block holding `offset`: [*begin, *begin + *length).
-void BlockOf(bool is_record, uint64_t offset, uint64_t* begin, uint64_t* length);
 
 }  // namespace internal
 }  // namespace zarvo

@@ -40,7 +40,7 @@ struct Row {
 };
 
 struct Group {
-  std::string name;  // W1 ... W7
+  std::string name;  // W1 ... W9
   std::vector<Variant> variants;
   std::vector<Row> rows;
   // Run once, in a child, before the rounds (e.g. writing an input file).

@@ -10,16 +10,18 @@
 
 namespace bench {
 
-Group bulk_write_group(const std::string& dir);     // W1
-Group bulk_read_group(const std::string& dir);      // W2
-Group record_append_group(const std::string& dir);  // W3
-Group time_series_group(const std::string& dir);    // W4
-Group metadata_group(const std::string& dir);       // W5
-Group small_slab_group(const std::string& dir);     // W6
-Group interface_group(const std::string& dir);      // W7
-Group fill_append_group(const std::string& dir);    // W13
-Group column_group(const std::string& dir);         // W14
-Group open_read_group(const std::string& dir);      // W15
+Group bulk_write_group(const std::string& dir);        // W1
+Group bulk_read_group(const std::string& dir);         // W2
+Group record_append_group(const std::string& dir);     // W3
+Group time_series_group(const std::string& dir);       // W4
+Group metadata_group(const std::string& dir);          // W5
+Group small_slab_group(const std::string& dir);        // W6
+Group interface_group(const std::string& dir);         // W7
+Group extent_redefine_group(const std::string& dir);   // W8
+Group extent_lazy_fill_group(const std::string& dir);  // W9
+Group fill_append_group(const std::string& dir);       // W13
+Group column_group(const std::string& dir);            // W14
+Group open_read_group(const std::string& dir);         // W15
 
 }  // namespace bench
 

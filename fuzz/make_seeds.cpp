@@ -1,8 +1,8 @@
-// Writes the fuzzer's seed corpus: small valid files of both formats, each
+// Writes the fuzzer's seed corpus: small valid files of every format, each
 // showing a different part of the format (an empty schema, every type of
 // attribute, fixed and record variables, a scalar, a variable using one
 // dimension twice, many records, a redefined file), and for each the body of
-// its current header alone, as the fuzz target takes short inputs.
+// its current classic header alone, as the fuzz target takes short inputs.
 //
 // Usage: zarvo_fuzz_seeds DIRECTORY
 #include <zarvo.h>
@@ -66,15 +66,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   int made = 0;
-  for (int flags : {ZV_CLOBBER, ZV_LARGE})
+  for (int flags : {ZV_CLOBBER, ZV_LARGE, ZV_EXTENT})
     for (int kind = 0; kind < 4; ++kind) {
-      std::string path = std::string(argv[1]) + "/seed-" + (flags ? "large-" : "compact-") +
-                         std::to_string(kind) + ".zv";
+      const char* format = flags == ZV_EXTENT ? "extent-" : flags ? "large-" : "compact-";
+      std::string path = std::string(argv[1]) + "/seed-" + format + std::to_string(kind) + ".zv";
       if (!Seed(path, flags, kind)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), zvstrerror(zverr));
         return 1;
       }
       ++made;
+      // Only whole files of the extent format: the short inputs are bodies of
+      // the classic header slots.
+      if (flags == ZV_EXTENT) continue;
       std::ifstream in(path, std::ios::binary);
       std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
                                       std::istreambuf_iterator<char>());

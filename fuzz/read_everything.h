@@ -94,7 +94,7 @@ inline std::string ReadEverything(int id, uint64_t file_size) {
     return "counts out of range";
   if (recdim < -1 || recdim >= ndims) return "record dimension id out of range";
   if (zv_inq_format(id, &format) == -1 ||
-      (format != ZV_FORMAT_COMPACT && format != ZV_FORMAT_LARGE))
+      (format != ZV_FORMAT_COMPACT && format != ZV_FORMAT_LARGE && format != ZV_FORMAT_EXTENT))
     return "format code";
   for (int d = 0; d < ndims; ++d) {
     char name[ZV_MAX_NAME + 1];

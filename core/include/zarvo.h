@@ -67,15 +67,17 @@ extern "C" {
 #define ZV_DOUBLE 6 /* IEEE double */
 
 /* Open and create flags. */
-#define ZV_NOWRITE 0   /* open read-only */
-#define ZV_WRITE 1     /* open read-write */
-#define ZV_CLOBBER 0   /* create over an existing file */
-#define ZV_NOCLOBBER 4 /* refuse to create over an existing path */
-#define ZV_LARGE 0x200 /* create in the large (64-bit) format */
+#define ZV_NOWRITE 0     /* open read-only */
+#define ZV_WRITE 1       /* open read-write */
+#define ZV_CLOBBER 0     /* create over an existing file */
+#define ZV_NOCLOBBER 4   /* refuse to create over an existing path */
+#define ZV_LARGE 0x200   /* create in the large (64-bit) format */
+#define ZV_EXTENT 0x1000 /* create in the extent format (64-bit, data never moves) */
 
-/* Format codes reported by zv_inq_format (3 and 4 are reserved). */
+/* Format codes reported by zv_inq_format (4 is reserved, never produced). */
 #define ZV_FORMAT_COMPACT 1
 #define ZV_FORMAT_LARGE 2
+#define ZV_FORMAT_EXTENT 3
 
 /* Fill modes for zvsetfill. */
 #define ZV_FILL 0
@@ -184,7 +186,7 @@ const char* zvstrerror(int status);
 
 /* zv__open: opens an existing file, in data mode, and stores its id in *id.
  * mode: ZV_NOWRITE (read-only) or ZV_WRITE (read-write; takes the writer's
- * lock for as long as the file is open); ZV_LARGE is accepted and ignored,
+ * lock for as long as the file is open); ZV_LARGE and ZV_EXTENT are accepted and ignored,
  * the format being the file's.  hint: null, or in: the I/O buffer size wanted
  * (0: 1 MiB; clamped to 4 KiB .. 64 MiB), out: the size chosen.
  * Returns ZV_NOERR or the status (also stored in zverr): ZV_EINVAL (null
@@ -196,7 +198,11 @@ int zv__open(const char* path, int mode, unsigned int* hint, int* id);
 
 /* zv__create: creates a file, in define mode, read-write and locked, and
  * stores its id in *id.  mode: ZV_CLOBBER (0: over an existing file, which is
- * cut) or ZV_NOCLOBBER, combined with ZV_LARGE for the large format.
+ * cut) or ZV_NOCLOBBER, combined with ZV_LARGE for the large format or
+ * ZV_EXTENT for the extent format (64-bit sizes; ZV_LARGE may be given too):
+ * there no redefinition moves data, values never written read as the fill
+ * value without being stored (whatever the fill mode), and initial_size is
+ * ignored, headers being placed anywhere in the file.
  * initial_size: bytes to reserve for each header slot (0: 16 KiB; rounded up
  * to 4 KiB), so that a growing schema is redefined without moving the data.
  * hint: as for zv__open.  The new file opens as an empty file at once.
@@ -211,7 +217,8 @@ int zv__open(const char* path, int mode, unsigned int* hint, int* id);
  * the target does not exist yet, as open with O_CREAT does. */
 int zv__create(const char* path, int mode, size_t initial_size, unsigned int* hint, int* id);
 
-/* zv_inq_format: stores ZV_FORMAT_COMPACT or ZV_FORMAT_LARGE in *format.
+/* zv_inq_format: stores ZV_FORMAT_COMPACT, ZV_FORMAT_LARGE or
+ * ZV_FORMAT_EXTENT in *format.
  * Any mode.  -1 with ZV_EBADID, ZV_EINVAL (null format). */
 int zv_inq_format(int id, int* format);
 

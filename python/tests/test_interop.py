@@ -135,3 +135,24 @@ def test_a_python_file_reads_through_the_object_interface(tmp_path):
     listing = subprocess.run([lister, path], capture_output=True, text=True, check=True).stdout
     for word in ("time", "station", "temperature", "station_name", "units", "title"):
         assert word in listing
+
+
+def test_an_extent_format_file_made_through_the_c_api_reads_in_python(tmp_path):
+    import ctypes
+    from zarvo import _core, constants as c
+
+    path = str(tmp_path / "extent.zv")
+    lib = _core.lib
+    fid = ctypes.c_int(-1)
+    assert lib.zv__create(path.encode(), c.ZV_EXTENT, 0, None, ctypes.byref(fid)) == 0
+    dim = lib.zvdimdef(fid, b"x", ctypes.c_long(6))
+    var = lib.zvvardef(fid, b"v", c.ZV_DOUBLE, 1, ctypes.byref(ctypes.c_int(dim)))
+    assert lib.zvendef(fid) == 0
+    start, count = ctypes.c_long(2), ctypes.c_long(2)
+    values = (ctypes.c_double * 2)(1.5, 2.5)
+    assert lib.zvvarput(fid, var, ctypes.byref(start), ctypes.byref(count), values) == 0
+    assert lib.zvclose(fid) == 0
+    with zarvo.File(path) as f:
+        assert f.format == "extent"
+        fill = 9.969209968386869e36
+        assert list(f.variables["v"][:]) == [fill, fill, 1.5, 2.5, fill, fill]

@@ -42,7 +42,11 @@ from .variable import Variable
 
 _OPEN_FLAGS = {"r": _c.ZV_NOWRITE, "r+": _c.ZV_WRITE}
 _CREATE_FLAGS = {"w": _c.ZV_CLOBBER, "x": _c.ZV_NOCLOBBER}
-_FORMATS = {_c.ZV_FORMAT_COMPACT: "compact", _c.ZV_FORMAT_LARGE: "large"}
+_FORMATS = {
+    _c.ZV_FORMAT_COMPACT: "compact",
+    _c.ZV_FORMAT_LARGE: "large",
+    _c.ZV_FORMAT_EXTENT: "extent",
+}
 
 
 class File:
@@ -189,8 +193,8 @@ class File:
 
     @property
     def format(self) -> str:
-        """"compact" (32-bit offsets) or "large" (64-bit offsets); a later
-        format will be named here too ("extent")."""
+        """"compact" (32-bit offsets), "large" (64-bit offsets) or "extent"
+        (64-bit, data in extents that never move)."""
         code = ctypes.c_int()
         _core.check(_core.lib.zv_inq_format(self._checked_id("zv_inq_format"),
                                             ctypes.byref(code)), "zv_inq_format", self.path)

@@ -1,4 +1,4 @@
-// Round trips of every call and every type in both formats: written, closed,
+// Round trips of every call and every type in every format: written, closed,
 // and read back by a new handle in this process and in another one.
 #include <gtest/gtest.h>
 #include <zarvo.h>
@@ -69,7 +69,10 @@ class BasicRoundTrip : public ::testing::TestWithParam<int> {
       if (!ok && err.empty()) err = what;
     };
     expect(ndims == 3 && nvars == 12 && ngatts == 7 && recdim == 0, "inquire");
-    expect(format == (GetParam() & ZV_LARGE ? ZV_FORMAT_LARGE : ZV_FORMAT_COMPACT), "format");
+    const int wanted = GetParam() & ZV_EXTENT  ? ZV_FORMAT_EXTENT
+                       : GetParam() & ZV_LARGE ? ZV_FORMAT_LARGE
+                                               : ZV_FORMAT_COMPACT;
+    expect(format == wanted, "format");
     long size = -1;
     char name[ZV_MAX_NAME + 1];
     expect(zvdiminq(id, 0, name, &size) == 0 && size == kRecords && std::string(name) == "time",
@@ -211,9 +214,11 @@ TEST_P(BasicRoundTrip, ManyDimensionsAndARecordDimensionSlabRoundTrip) {
   ASSERT_EQ(zvclose(id), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, BasicRoundTrip, ::testing::Values(0, ZV_LARGE),
+INSTANTIATE_TEST_SUITE_P(EveryFormat, BasicRoundTrip, ::testing::Values(0, ZV_LARGE, ZV_EXTENT),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param ? "Large" : "Compact";
+                           return info.param == ZV_EXTENT ? "Extent"
+                                  : info.param            ? "Large"
+                                                          : "Compact";
                          });
 
 }  // namespace

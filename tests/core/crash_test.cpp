@@ -46,14 +46,17 @@ int AppendForever(const std::string& path, uint64_t seed, const Reporter& out) {
   return zvclose(id) == -1 ? 15 : 0;
 }
 
-TEST(Crash, KilledAppenderLosesNoSyncedRecord) {
+// The parameter: the create flags, classic or extent format.
+class Crash : public ::testing::TestWithParam<int> {};
+
+TEST_P(Crash, KilledAppenderLosesNoSyncedRecord) {
   TempDir dir;
   std::string path = dir.file("records.zv");
   Rng rng(20240611);
   int trials = Trials(300), done = 0, with_reports = 0;
   auto deadline = Clock::now() + std::chrono::seconds(45);
   for (int trial = 0; trial < trials && Clock::now() < deadline; ++trial) {
-    if (trial % 40 == 0) CreateRecordFile(path);  // keeps the checks cheap
+    if (trial % 40 == 0) CreateRecordFile(path, 0, GetParam());  // keeps the checks cheap
     uint64_t seed = rng.Next();
     Child child([&](const Reporter& out) { return AppendForever(path, seed, out); });
     ASSERT_TRUE(child.started());
@@ -104,11 +107,11 @@ std::string SchemaOf(const std::string& path) {
   return schema;
 }
 
-TEST(Crash, KilledRedefinitionLeavesOldOrNewSchema) {
+TEST_P(Crash, KilledRedefinitionLeavesOldOrNewSchema) {
   TempDir dir;
   std::string path = dir.file("redef.zv");
   const long bulk = 1L << 18;
-  CreateRecordFile(path, bulk);
+  CreateRecordFile(path, bulk, GetParam());
   {
     // Enough data that the rewrite into a new file takes a while.
     Child fill([&](const Reporter& out) { return AppendForever(path, 7, out); });
@@ -180,6 +183,9 @@ TEST(Crash, KilledRedefinitionLeavesOldOrNewSchema) {
   EXPECT_EQ(last.Wait(), 0);
   EXPECT_EQ(SchemaOf(path), new_schema);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, Crash, ::testing::Values(ZV_CLOBBER, ZV_EXTENT),
+                         [](const auto& info) { return info.param ? "Extent" : "Classic"; });
 
 }  // namespace
 }  // namespace zvtest

@@ -76,13 +76,17 @@ struct Model {
     return FillBytes(v.type);
   }
 
+  // Whether values never written read as fill: in fill mode, and always in
+  // the extent format.
+  bool Fills() const { return fill == ZV_FILL || format == ZV_FORMAT_EXTENT; }
+
   // Gives storage to the variables defined since the last endef, as endef
   // does: filled when fill mode is on now, unknown otherwise.
   void CommitNewVariables() {
     for (auto& v : vars) {
       if (v.committed) continue;
       v.committed = true;
-      ResizeValues(v, ValueCount(v), fill == ZV_FILL);
+      ResizeValues(v, ValueCount(v), Fills());
     }
   }
 
@@ -92,7 +96,7 @@ struct Model {
     if (new_count <= numrecs) return;
     numrecs = new_count;
     for (auto& v : vars)
-      if (v.committed && IsRecordVar(v)) ResizeValues(v, ValueCount(v), fill == ZV_FILL);
+      if (v.committed && IsRecordVar(v)) ResizeValues(v, ValueCount(v), Fills());
   }
 
   void ResizeValues(ModelVar& v, size_t count, bool filled) {

@@ -28,8 +28,10 @@ class Sequence : private LifecycleCalls {
 
   // Returns "" on success, or what went wrong with the recent call log.
   std::string Run() {
-    model_.format = rng_.Chance(2) ? ZV_FORMAT_COMPACT : ZV_FORMAT_LARGE;
-    int flags = model_.format == ZV_FORMAT_LARGE ? ZV_LARGE : ZV_CLOBBER;
+    model_.format = rng_.Pick<int>({ZV_FORMAT_COMPACT, ZV_FORMAT_LARGE, ZV_FORMAT_EXTENT});
+    const int flags = model_.format == ZV_FORMAT_LARGE    ? ZV_LARGE
+                      : model_.format == ZV_FORMAT_EXTENT ? ZV_EXTENT
+                                                          : ZV_CLOBBER;
     size_t reserve = rng_.Pick<size_t>({0, 0, 256, 8192});
     unsigned hint = rng_.Pick<unsigned>({0, 0, 512, 65536});
     Log("create flags=%d reserve=%zu hint=%u", flags, reserve, hint);

@@ -45,11 +45,13 @@ bool IsPowerCut(FaultEnv::Mode mode) {
   return mode == FaultEnv::Mode::kPowerCut || mode == FaultEnv::Mode::kTornPowerCut;
 }
 
-// The workload's variants: its buffer, and whether its redefinition moves
-// the file or happens in place.
+// The workload's variants: its buffer, whether its redefinition moves the
+// file or happens in place, and the format (ZV_EXTENT: nothing ever moves).
 struct Variant {
   unsigned hint;
   bool in_place;
+  int create_flags = ZV_CLOBBER;
+  bool moves_file() const { return !in_place && create_flags != ZV_EXTENT; }
 };
 
 // One run of the workload with fault k; "" or what went wrong.  For a power
@@ -61,7 +63,7 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, con
   trials.envs.push_back(std::make_unique<FaultEnv>(mode, k, error, seed));
   FaultEnv* env = trials.envs.back().get();
   env->WritePartlyOnFailure(error == ENOSPC);  // a full disk may take part of a write
-  FaultWorkload w(variant.hint, IsPowerCut(mode), variant.in_place);
+  FaultWorkload w(variant.hint, IsPowerCut(mode), variant.in_place, variant.create_flags);
   int id = -1;
   SetEnvForTesting(env);
   w.Run(path, &id, [env] { return env->operations(); });
@@ -99,7 +101,7 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, con
 long CountOperations(const Variant& variant, bool second_session, std::vector<std::string>* names) {
   TempDir dir;
   FaultEnv env(FaultEnv::Mode::kCount, 0, 0);
-  FaultWorkload w(variant.hint, second_session, variant.in_place);
+  FaultWorkload w(variant.hint, second_session, variant.in_place, variant.create_flags);
   int id = -1;
   SetEnvForTesting(&env);
   w.Run(dir.file("count.zv"), &id, [&env] { return env.operations(); });
@@ -113,14 +115,14 @@ long CountOperations(const Variant& variant, bool second_session, std::vector<st
     std::string name = env.OperationName(op);
     kinds.insert(name.substr(0, name.find(' ')));
   }
-  EXPECT_EQ(kinds.count("rename"), variant.in_place ? 0u : 1u)
+  EXPECT_EQ(kinds.count("rename"), variant.moves_file() ? 1u : 0u)
       << "the redefinition did not take the path intended";
   // Every kind of operation on the file's directory, and each of those a
   // relocation adds, meets the faults.
   for (const char* kind : {"opendir", "identity", "syncdir"})
     EXPECT_EQ(kinds.count(kind), 1u) << kind;
   for (const char* kind : {"getmetadata", "setmetadata"})
-    EXPECT_EQ(kinds.count(kind), variant.in_place ? 0u : 1u) << kind;
+    EXPECT_EQ(kinds.count(kind), variant.moves_file() ? 1u : 0u) << kind;
   if (std::getenv("ZARVO_FAULT_LIST")) {
     for (long op = 1; op <= env.operations(); ++op)
       std::printf("  operation %ld: %s (in %s)\n", op, env.OperationName(op).c_str(),
@@ -137,7 +139,8 @@ long CountOperations(const Variant& variant, bool second_session, std::vector<st
 void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label, int seeds = 1) {
   ScopedOptions quiet(0);
   Trials trials;
-  for (Variant variant : {Variant{0, false}, Variant{4096, false}, Variant{0, true}}) {
+  for (Variant variant : {Variant{0, false}, Variant{4096, false}, Variant{0, true},
+                          Variant{0, false, ZV_EXTENT}, Variant{4096, false, ZV_EXTENT}}) {
     std::vector<std::string> names;
     long n = CountOperations(variant, IsPowerCut(mode), &names);
     ASSERT_GT(n, 20) << "the workload makes suspiciously few operations";
@@ -155,13 +158,15 @@ void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* lab
           ++trials.failures;
           ADD_FAILURE() << label << " at operation " << k << " of " << n << " (errno " << error
                         << ", buffer hint " << variant.hint
-                        << (variant.in_place ? ", in place" : "") << ", seed " << seed
-                        << "): " << err;
+                        << (variant.in_place ? ", in place" : "")
+                        << (variant.create_flags == ZV_EXTENT ? ", extent format" : "") << ", seed "
+                        << seed << "): " << err;
         }
       }
     }
-    std::printf("%s: %ld operations in the workload (buffer hint %u%s)\n", label, n, variant.hint,
-                variant.in_place ? ", redefinition in place" : "");
+    std::printf("%s: %ld operations in the workload (buffer hint %u%s%s)\n", label, n, variant.hint,
+                variant.in_place ? ", redefinition in place" : "",
+                variant.create_flags == ZV_EXTENT ? ", extent format" : "");
   }
   std::printf("%s: %ld faults injected in all\n", label, trials.injected);
   EXPECT_GT(trials.injected, 0) << label << ": the workload met no operation to fail";

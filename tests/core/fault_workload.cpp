@@ -21,9 +21,10 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
     return s.back();
   };
   unsigned hint = buffer_hint_;
-  add("create", CallKind::kOther, [path, hint](int* id) {
+  const int flags = create_flags_;
+  add("create", CallKind::kOther, [path, hint, flags](int* id) {
     unsigned asked = hint;
-    return zv__create(path.c_str(), ZV_CLOBBER, 0, &asked, id) == 0 ? 0 : -1;
+    return zv__create(path.c_str(), flags, 0, &asked, id) == 0 ? 0 : -1;
   }).defining_after = 1;
   add("dimdef time", CallKind::kOther, [](int* id) { return zvdimdef(*id, "time", ZV_UNLIMITED); });
   add("dimdef x", CallKind::kOther, [](int* id) { return zvdimdef(*id, "x", kX); });

@@ -64,9 +64,14 @@ class FaultWorkload {
   // file on disk may be older than the handle, which this log cannot follow).
   // in_place: the redefinition adds a small fixed variable instead of a
   // record one, which fits before the records: no data moves, no new file.
+  // create_flags: the format's flag for zv__create (ZV_EXTENT: the
+  // redefinition moves nothing whatever it adds).
   explicit FaultWorkload(unsigned buffer_hint = 0, bool second_session = false,
-                         bool in_place = false)
-      : buffer_hint_(buffer_hint), second_session_(second_session), in_place_(in_place) {}
+                         bool in_place = false, int create_flags = ZV_CLOBBER)
+      : buffer_hint_(buffer_hint),
+        second_session_(second_session),
+        in_place_(in_place),
+        create_flags_(create_flags) {}
 
   // Whether "added" is a fixed variable of kX values (else a record one).
   bool added_is_fixed() const { return in_place_; }
@@ -119,6 +124,7 @@ class FaultWorkload {
   unsigned buffer_hint_;
   bool second_session_;
   bool in_place_;
+  int create_flags_;
   std::vector<std::string> names_;
   std::vector<int> results_;   // 0 ok, -1 failed
   std::vector<int> statuses_;  // zverr after a failure

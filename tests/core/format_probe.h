@@ -78,8 +78,9 @@ inline void DamageBothHeaderSlots(std::vector<unsigned char>& b) {
 
 // Raises the format version past the newest this library reads, with a
 // correct check value.
+// Version 2 is the extent format's: a version past every one known.
 inline void MakeVersionNewer(std::vector<unsigned char>& b) {
-  PutLE(b, 8, GetLE(b, 8, 4) + 1, 4);
+  PutLE(b, 8, 3, 4);
   Reseal(b);
 }
 

@@ -33,10 +33,13 @@ int CreateStatus(const std::string& path) {
   return st;
 }
 
-TEST(Lock, SecondWriterIsRefusedHereAndInAnotherProcess) {
+// The parameter: the create flags, classic or extent format.
+class LockEveryFormat : public ::testing::TestWithParam<int> {};
+
+TEST_P(LockEveryFormat, SecondWriterIsRefusedHereAndInAnotherProcess) {
   TempDir dir;
   std::string path = dir.file("locked.zv");
-  CreateRecordFile(path);
+  CreateRecordFile(path, 0, GetParam());
   int writer = -1;
   ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &writer), 0);
   EXPECT_EQ(OpenStatus(path, ZV_WRITE), ZV_ELOCKED);
@@ -56,10 +59,10 @@ TEST(Lock, SecondWriterIsRefusedHereAndInAnotherProcess) {
   EXPECT_EQ(RunInChild([&] { return OpenStatus(path, ZV_WRITE); }), 0) << "released at close";
 }
 
-TEST(Lock, LockDiesWithItsProcess) {
+TEST_P(LockEveryFormat, LockDiesWithItsProcess) {
   TempDir dir;
   std::string path = dir.file("held.zv");
-  CreateRecordFile(path);
+  CreateRecordFile(path, 0, GetParam());
   Child holder([&](const Reporter& out) {
     int id = -1;
     if (zv__open(path.c_str(), ZV_WRITE, nullptr, &id) != 0) return 1;
@@ -109,7 +112,8 @@ constexpr long kRecordsBeforeMove = 120;
 constexpr long kRecordsInAll = 240;
 
 // The writer child: appends and syncs record by record; halfway it adds a
-// record variable, which rewrites the file and renames it into place.
+// record variable, which rewrites the file and renames it into place (in the
+// extent format: which moves nothing).
 int AppendAndRelocate(const std::string& path, const Reporter& out) {
   int id = -1;
   if (zv__open(path.c_str(), ZV_WRITE, nullptr, &id) != 0) return 10;
@@ -132,10 +136,11 @@ int AppendAndRelocate(const std::string& path, const Reporter& out) {
   return zvclose(id) == -1 ? 13 : 0;
 }
 
-TEST(Lock, ReaderFollowsAnAppendingAndRelocatingWriter) {
+TEST_P(LockEveryFormat, ReaderFollowsAnAppendingAndRedefiningWriter) {
   TempDir dir;
   std::string path = dir.file("shared.zv");
-  CreateRecordFile(path);
+  CreateRecordFile(path, 0, GetParam());
+  const bool extent = GetParam() == ZV_EXTENT;
   int reader = -1;
   ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &reader), 0);
   Child writer([&](const Reporter& out) { return AppendAndRelocate(path, out); });
@@ -160,8 +165,10 @@ TEST(Lock, ReaderFollowsAnAppendingAndRelocatingWriter) {
   }
   ASSERT_EQ(writer.Wait(), 0);
   std::vector<long> reports = writer.Poll();
-  ASSERT_NE(std::find(reports.begin(), reports.end(), -1L), reports.end())
-      << "the redefinition did not relocate the file; nothing here tests the reader's reopen";
+  ASSERT_NE(std::find(reports.begin(), reports.end(), extent ? -2L : -1L), reports.end())
+      << (extent ? "the redefinition moved an extent-format file"
+                 : "the redefinition did not relocate the file; nothing here tests the reader's "
+                   "reopen");
   ASSERT_EQ(zvsync(reader), 0);
   long records = 0;
   ASSERT_EQ(CheckOpenRecords(reader, kRecordsInAll, &records), "");
@@ -170,6 +177,9 @@ TEST(Lock, ReaderFollowsAnAppendingAndRelocatingWriter) {
   EXPECT_GT(distinct_counts, 3) << "the reader never saw the count grow";
   EXPECT_EQ(zvclose(reader), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, LockEveryFormat, ::testing::Values(ZV_CLOBBER, ZV_EXTENT),
+                         [](const auto& info) { return info.param ? "Extent" : "Classic"; });
 
 }  // namespace
 }  // namespace zvtest

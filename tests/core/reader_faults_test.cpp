@@ -85,13 +85,16 @@ std::string ReaderScript(const std::string& path, FaultEnv* env, bool fault_allo
   return err;
 }
 
-TEST(ReaderFaults, EveryFailedOperationOfAReaderFailsCleanly) {
+// The parameter: the create flags, classic or extent format.
+class ReaderFaultsEveryFormat : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReaderFaultsEveryFormat, EveryFailedOperationOfAReaderFailsCleanly) {
   ScopedOptions quiet(0);
   long n = 0;
   {
     TempDir dir;
     std::string path = dir.file("reader.zv");
-    CreateRecordFile(path);
+    CreateRecordFile(path, 0, GetParam());
     FaultEnv counter(FaultEnv::Mode::kCount, 0, 0);
     ASSERT_EQ(ReaderScript(path, &counter, false), "");
     n = counter.operations();
@@ -102,7 +105,7 @@ TEST(ReaderFaults, EveryFailedOperationOfAReaderFailsCleanly) {
   for (long k = 1; k <= n && failures < 5; ++k) {
     TempDir dir;
     std::string path = dir.file("reader.zv");
-    CreateRecordFile(path);
+    CreateRecordFile(path, 0, GetParam());
     envs.push_back(std::make_unique<FaultEnv>(FaultEnv::Mode::kFail, k, EIO));
     std::string err = ReaderScript(path, envs.back().get(), true);
     envs.back()->ReleaseDescriptors();
@@ -114,6 +117,9 @@ TEST(ReaderFaults, EveryFailedOperationOfAReaderFailsCleanly) {
   }
   std::printf("reader faults: %ld operations, %ld faults injected\n", n, n);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, ReaderFaultsEveryFormat, ::testing::Values(ZV_CLOBBER, ZV_EXTENT),
+                         [](const auto& info) { return info.param ? "Extent" : "Classic"; });
 
 TEST(ReaderFaults, VerboseMessageOfAnIoFailureCarriesTheSystemText) {
   TempDir dir;

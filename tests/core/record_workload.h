@@ -23,9 +23,10 @@ inline double LevelValue(long record) { return static_cast<double>(record) + 0.1
 inline double BulkValue(long i) { return static_cast<double>(i) * 0.5; }
 
 // Two record variables and, when bulk > 0, a fixed one of bulk doubles.
-inline void CreateRecordFile(const std::string& path, long bulk = 0) {
+// flags: the create flags, which choose the format.
+inline void CreateRecordFile(const std::string& path, long bulk = 0, int flags = ZV_CLOBBER) {
   int id = -1;
-  ASSERT_EQ(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id), 0);
+  ASSERT_EQ(zv__create(path.c_str(), flags, 0, nullptr, &id), 0);
   int t = zvdimdef(id, "time", ZV_UNLIMITED), w = zvdimdef(id, "w", kWidth);
   int dims[2] = {t, w};
   ASSERT_EQ(zvvardef(id, "counts", ZV_INT, 2, dims), 0);

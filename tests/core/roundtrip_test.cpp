@@ -41,7 +41,9 @@ TEST_P(RoundTrip, EveryTypeSurvivesReopenInThisAndOtherProcesses) {
   ASSERT_FALSE(kVerifierMode);
   TempDir dir;
   std::string path = dir.file("every.zv");
-  int format = GetParam() == ZV_LARGE ? ZV_FORMAT_LARGE : ZV_FORMAT_COMPACT;
+  const int format = GetParam() == ZV_EXTENT  ? ZV_FORMAT_EXTENT
+                     : GetParam() == ZV_LARGE ? ZV_FORMAT_LARGE
+                                              : ZV_FORMAT_COMPACT;
   ASSERT_EQ(WriteEveryType(path, GetParam()), "");
   EXPECT_EQ(VerifyEveryType(path, format), "");
   EXPECT_EQ(RunInChild([&] { return VerifyEveryType(path, format).empty() ? 0 : 1; }), 0);
@@ -54,8 +56,12 @@ TEST_P(RoundTrip, EveryTypeSurvivesReopenInThisAndOtherProcesses) {
   EXPECT_EQ(VerifyEveryType(path, format), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, RoundTrip, ::testing::Values(ZV_CLOBBER, ZV_LARGE),
-                         [](const auto& info) { return info.param ? "Large" : "Compact"; });
+INSTANTIATE_TEST_SUITE_P(EveryFormat, RoundTrip, ::testing::Values(ZV_CLOBBER, ZV_LARGE, ZV_EXTENT),
+                         [](const auto& info) {
+                           return info.param == ZV_EXTENT ? "Extent"
+                                  : info.param            ? "Large"
+                                                          : "Compact";
+                         });
 
 struct Handle {
   int id = -1;

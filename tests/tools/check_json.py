@@ -53,7 +53,7 @@ def main():
         doc = json.load(f, parse_constant=refuse_constant)
     assert set(doc) == {"file", "format", "dimensions", "attributes",
                         "variables"}, sorted(doc)
-    assert doc["format"] in ("compact", "large", "unknown")
+    assert doc["format"] in ("compact", "large", "extent", "unknown")
     records = [n for n, d in doc["dimensions"].items() if d["record"]]
     assert len(records) <= 1, records
     check_attributes(doc["attributes"], "attributes")

@@ -6,6 +6,7 @@
 //                   enough to wrap, attributes of every type
 //   DIR/empty.zv    large format: a record dimension with no records yet
 //   DIR/petabytes.zv   large format: a variable of petabytes, never written
+//   DIR/extent.zv   extent format: values written in part, the rest fill
 //   DIR/not-zarvo.txt  a text file, for the error path
 //
 // Exits 1, naming the step, when the object interface refuses one.
@@ -15,6 +16,7 @@
 #include <limits>
 #include <string>
 
+#include <zarvo.h>
 #include <zarvo.hpp>
 
 namespace {
@@ -135,6 +137,25 @@ bool write_petabytes(const std::string& path) {
   return check(ok, "petabytes.zv contents") && check(file.close(), "close petabytes.zv");
 }
 
+// The extent format, made through the core (the object interface creates
+// the classic formats only): values written in part, the rest never stored.
+bool write_extent(const std::string& path) {
+  int id = -1;
+  if (!check(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &id) == 0, "create extent.zv"))
+    return false;
+  int t = zvdimdef(id, "time", ZV_UNLIMITED), x = zvdimdef(id, "x", 4);
+  int dims[2] = {t, x};
+  int level = zvvardef(id, "level", ZV_SHORT, 1, &x);
+  int series = zvvardef(id, "series", ZV_INT, 2, dims);
+  bool ok = level >= 0 && series >= 0 && zvendef(id) == 0;
+  const short levels[2] = {7, -7};
+  const int values[3] = {1, 2, 3};
+  long one = 1, two = 2, start[2] = {1, 1}, count[2] = {1, 3};
+  ok = ok && zvvarput(id, level, &one, &two, levels) == 0 &&
+       zvvarput(id, series, start, count, values) == 0;
+  return check(ok, "extent.zv contents") && check(zvclose(id) == 0, "close extent.zv");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,7 +166,7 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   std::ofstream(dir + "/not-zarvo.txt") << "just some text, not a data file\n";
   return write_fixture(dir + "/fixture.zv") && write_empty(dir + "/empty.zv") &&
-                 write_petabytes(dir + "/petabytes.zv")
+                 write_petabytes(dir + "/petabytes.zv") && write_extent(dir + "/extent.zv")
              ? 0
              : 1;
 }

@@ -134,6 +134,8 @@ const char* format_json(ZvFile::FileFormat format) {
       return "\"compact\"";
     case ZvFile::zvFormatCode2:
       return "\"large\"";
+    case ZvFile::zvFormatCode3:
+      return "\"extent\"";
     default:
       return "\"unknown\"";
   }

@@ -99,6 +99,8 @@ std::string format_text(ZvFile::FileFormat format) {
       return "compact (32-bit)";
     case ZvFile::zvFormatCode2:
       return "large (64-bit)";
+    case ZvFile::zvFormatCode3:
+      return "extent (64-bit)";
     default:
       return "unknown";
   }

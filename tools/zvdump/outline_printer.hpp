@@ -18,7 +18,7 @@ namespace zvdump {
 
 void print_outline(std::ostream& os, const FileOutline& outline);
 
-// "compact (32-bit)", "large (64-bit)" or "unknown".
+// "compact (32-bit)", "large (64-bit)", "extent (64-bit)" or "unknown".
 std::string format_text(ZvFile::FileFormat format);
 
 // Pads text with blanks to `width` columns (nothing when it is wider).

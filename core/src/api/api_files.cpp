@@ -56,7 +56,7 @@ int Finish(const char* routine, int id, bool abort) {
 extern "C" {
 
 int zv__open(const char* path, int mode, unsigned int* hint, int* id) {
-  if (path == nullptr || id == nullptr || (mode & ~(ZV_WRITE | ZV_LARGE)) != 0) {
+  if (path == nullptr || id == nullptr || (mode & ~(ZV_WRITE | ZV_LARGE | ZV_EXTENT)) != 0) {
     Fail("zvopen", ZV_EINVAL, path);
     return ZV_EINVAL;
   }
@@ -73,13 +73,15 @@ int zv__open(const char* path, int mode, unsigned int* hint, int* id) {
 }
 
 int zv__create(const char* path, int mode, size_t initial_size, unsigned int* hint, int* id) {
-  if (path == nullptr || id == nullptr || (mode & ~(ZV_WRITE | ZV_NOCLOBBER | ZV_LARGE)) != 0) {
+  if (path == nullptr || id == nullptr ||
+      (mode & ~(ZV_WRITE | ZV_NOCLOBBER | ZV_LARGE | ZV_EXTENT)) != 0) {
     Fail("zvcreate", ZV_EINVAL, path);
     return ZV_EINVAL;
   }
   CreateOptions options;
   options.no_clobber = (mode & ZV_NOCLOBBER) != 0;
   options.large = (mode & ZV_LARGE) != 0;
+  options.extent = (mode & ZV_EXTENT) != 0;
   options.header_reserve = initial_size;
   options.buffer_size = ChooseBufferSize(hint);
   std::unique_ptr<OpenFile> file;

@@ -18,7 +18,7 @@ constexpr const char kLargeFormatHint[] =
 }  // namespace
 
 const char* TooBigHint(const Schema& schema, const Variable* pending) {
-  if (schema.format == kFormatLarge) return nullptr;
+  if (schema.format != kFormatCompact) return nullptr;
   // Only on the way to a refusal, so a copy is cheap enough.
   Schema large = schema;
   large.format = kFormatLarge;

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 
+#include "engine/extent_store.h"
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
@@ -37,6 +38,7 @@ int OpenFile::WriteHeaderSlot(int slot, uint64_t generation, bool durable) {
 
 int OpenFile::SyncFile(EnvFile* file) {
   int err = file->Sync();
+  if (err == 0 && extent_ && file == io_->file()) extent_->Synced();
   if (err == 0) return ZV_NOERR;
   sync_failed_ = true;
   return IoFailure(err, "cannot sync");
@@ -70,6 +72,7 @@ int OpenFile::Commit(bool durable) {
   if (status == ZV_NOERR) status = PayPendingFill();
   if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
+  if (extent_) return CommitExtent(durable);
   // The header on disk already says all there is to say: only the data
   // needed writing (and, for a sync, the whole file syncing).
   if (!header_changed_) return durable ? MakeCurrentDurable() : ZV_NOERR;

@@ -26,6 +26,7 @@ int OpenFile::Endef() {
   }
   if (!defining_) return ZV_ENOTINDEFINE;
   if (int refused = CheckNoSyncFailed()) return refused;
+  if (extent_) return EndefExtent();
   const size_t header_bytes = EncodeHeader(schema_, generation_ + 1).size();
   uint64_t slot_size = prologue_.slot_size;
   if (header_bytes > slot_size) slot_size = ChooseSlotSize(header_bytes);

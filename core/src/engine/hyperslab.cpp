@@ -49,7 +49,9 @@ int Hyperslab::Check(const Schema& schema, const Layout& layout, int varid, cons
   count_[ndims_] = 1;
   stride_[ndims_] = static_cast<uint64_t>(type_length_);
   for (int i = ndims_ - 1; i >= 0; --i)
-    stride_[i] = (i == 0 && is_record_) ? layout.record_size : stride_[i + 1] * shape_[i + 1];
+    stride_[i] = (i == 0 && is_record_)
+                     ? (place.record_stride ? place.record_stride : layout.record_size)
+                     : stride_[i + 1] * shape_[i + 1];
   level_ = ndims_;
   while (level_ > 0 && count_[level_] == shape_[level_] &&
          stride_[level_ - 1] == shape_[level_] * stride_[level_])

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "engine/extent_reader.h"
+#include "engine/extent_store.h"
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
@@ -92,7 +94,9 @@ int OpenFile::Open(const std::string& path, const OpenOptions& options,
   status = ReadPrologue(file.get(), size, &ahead, &prologue);
   if (status != ZV_NOERR) return status;
   CurrentHeader header;
-  status = ReadCurrentHeader(file.get(), size, prologue, &ahead, &header);
+  status = prologue.format == kFormatExtent
+               ? ReadExtentHeader(file.get(), size, &header, &f->extent_)
+               : ReadCurrentHeader(file.get(), size, prologue, &ahead, &header);
   if (status != ZV_NOERR) return status;
   if ((err = file->Identity(&f->identity_)) != 0) return IoFailure(err, "cannot stat");
   f->path_ = path;
@@ -126,6 +130,7 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
                          options.no_clobber ? OpenMode::kCreateExclusive : OpenMode::kCreateOrOpen,
                          true, "zvcreate", "cannot create", &file);
   if (status != ZV_NOERR) return status;
+  if (options.extent) return CreateExtent(path, std::move(f), std::move(file), options, out);
 
   f->path_ = path;
   f->writable_ = true;

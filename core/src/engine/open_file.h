@@ -58,9 +58,12 @@ struct OpenOptions {
 struct CreateOptions {
   bool no_clobber = false;
   bool large = false;
+  bool extent = false;          // format 3 (64-bit sizes implied)
   uint64_t header_reserve = 0;  // 0: kDefaultHeaderReserve
   size_t buffer_size = kDefaultBufferSize;
 };
+
+class ExtentStore;
 
 class OpenFile {
  public:
@@ -141,6 +144,17 @@ class OpenFile {
   int PayPendingFill() { return pending_fill_.Pay(io_.get(), schema_, layout_, schema_.numrecs); }
   int WriteRuns(int varid, const class Hyperslab& slab, const void* values, ValueKind kind);
   uint64_t ChooseSlotSize(size_t header_bytes) const;
+  // Format 3 (extent_*.cpp): the same calls over the storage map.
+  static int CreateExtent(const std::string& path, std::unique_ptr<OpenFile> f,
+                          std::unique_ptr<EnvFile> file, const CreateOptions& options,
+                          std::unique_ptr<OpenFile>* out);
+  int CommitExtent(bool durable);
+  int EndefExtent();
+  int PutExtent(int varid, const long* start, const long* count, const void* values,
+                ValueKind kind);
+  int GetExtent(int varid, const long* start, const long* count, void* values,
+                ValueKind kind) const;
+  int WriteExtentBytes(int varid, uint64_t logical, const unsigned char* data, uint64_t n);
 
   // Only Open and Create make an OpenFile: this is the process that opened it.
   const pid_t opener_ = CurrentProcess();
@@ -165,8 +179,9 @@ class OpenFile {
   int current_slot_ = 0;   // slot of the newest header
   int durable_slot_ = -1;  // slot of the newest synced header, -1 none
   bool directory_synced_ = false;
-  bool header_changed_ = false;  // the header in memory differs from the newest on disk
-  bool sync_failed_ = false;     // a sync failed: what it covered may be lost
+  bool header_changed_ = false;          // the header in memory differs from the newest on disk
+  bool sync_failed_ = false;             // a sync failed: what it covered may be lost
+  std::unique_ptr<ExtentStore> extent_;  // format 3 only: where the data lies
 };
 
 }  // namespace internal

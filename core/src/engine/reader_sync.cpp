@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/extent_reader.h"
+#include "engine/extent_store.h"
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
@@ -93,7 +95,11 @@ int OpenFile::ReaderSync() {
     HeaderReadAhead ahead;
     int status = ReadPrologue(file, size, &ahead, &prologue);
     const bool prologue_read = status == ZV_NOERR;
-    if (prologue_read) status = ReadCurrentHeader(file, size, prologue, &ahead, &header);
+    std::unique_ptr<ExtentStore> store;
+    if (prologue_read)
+      status = prologue.format == kFormatExtent
+                   ? ReadExtentHeader(file, size, &header, &store)
+                   : ReadCurrentHeader(file, size, prologue, &ahead, &header);
     if (status == ZV_NOERR) {
       // Ids never go away: a header of this same file that lost dimensions
       // or variables is not a later state of it.
@@ -101,6 +107,7 @@ int OpenFile::ReaderSync() {
                         header.schema.vars.size() < schema_.vars.size()))
         return ZV_ECORRUPT;
       AdoptHeader(prologue, std::move(header));
+      extent_ = std::move(store);
       if (reopened) {
         identity_ = named;
         io_.reset(new FileIo(std::move(reopened), size, io_->buffer_size()));

@@ -31,6 +31,7 @@ int CheckVariable(const Schema& schema, int varid, ValueKind kind) {
 
 int OpenFile::Put(int varid, const long* start, const long* count, const void* values,
                   ValueKind kind) {
+  if (extent_) return PutExtent(varid, start, count, values, kind);
   int status = CheckWritable();
   if (status != ZV_NOERR) return status;
   if (defining_) return ZV_EINDEFINE;
@@ -93,6 +94,7 @@ int OpenFile::WriteRuns(int varid, const Hyperslab& slab, const void* values, Va
 
 int OpenFile::Get(int varid, const long* start, const long* count, void* values,
                   ValueKind kind) const {
+  if (extent_) return GetExtent(varid, start, count, values, kind);
   if (defining_) return ZV_EINDEFINE;
   int status = CheckVariable(schema_, varid, kind);
   if (status != ZV_NOERR) return status;

@@ -116,7 +116,7 @@ int DecodeHeader(const unsigned char* bytes, size_t length, int format, Schema* 
   if (GetLe(bytes + 4, 4) != Crc32c(bytes + 8, length - 8)) return ZV_ECORRUPT;
   Schema s;
   s.format = format;
-  const int width = format == kFormatLarge ? 8 : 4;
+  const int width = format == kFormatCompact ? 4 : 8;
   Decoder d(bytes + kSlotPreambleSize, length - kSlotPreambleSize, width);
   if (!d.in().Uint(width, &s.numrecs) || !d.Dimensions(&s) || !d.Attributes(&s.gatts) ||
       !d.Variables(&s) || d.in().left() != 0)

@@ -28,7 +28,7 @@ void PutAttributes(ByteWriter& w, const AttributeList& atts) {
 }  // namespace
 
 std::vector<unsigned char> EncodeHeader(const Schema& schema, uint64_t generation) {
-  const int width = schema.format == kFormatLarge ? 8 : 4;
+  const int width = schema.format == kFormatCompact ? 4 : 8;
   std::vector<unsigned char> out;
   ByteWriter w(&out);
   w.Bytes(kSlotMagic, 4);

@@ -7,7 +7,7 @@
 namespace zarvo {
 namespace internal {
 
-uint64_t FormatLimit(int format) { return format == kFormatLarge ? kLargeLimit : kCompactLimit; }
+uint64_t FormatLimit(int format) { return format == kFormatCompact ? kCompactLimit : kLargeLimit; }
 
 bool VariableBytes(const Schema& schema, const Variable& var, uint64_t* bytes) {
   const uint64_t limit = FormatLimit(schema.format);

@@ -32,14 +32,17 @@ int DecodePrologue(const unsigned char* bytes, size_t n, Prologue* prologue) {
   uint32_t version = static_cast<uint32_t>(GetLe(bytes + 8, 4));
   // A newer version may arrange everything after it differently: decide on
   // the version before trusting anything else.
-  if (version > kFormatVersion) return ZV_EVERSION;
+  if (version > kNewestFormatVersion) return ZV_EVERSION;
   if (version == 0 || n < kPrologueUsed) return ZV_ECORRUPT;
   if (GetLe(bytes + 24, 4) != Crc32c(bytes, 24)) return ZV_ECORRUPT;
   Prologue p;
   p.version = version;
   uint64_t format = GetLe(bytes + 12, 4);
   p.slot_size = GetLe(bytes + 16, 8);
-  if (format != kFormatCompact && format != kFormatLarge) return ZV_ECORRUPT;
+  const bool classic = version == 1 && (format == kFormatCompact || format == kFormatLarge);
+  const bool extent = version == 2 && format == kFormatExtent;
+  if (!classic && !extent) return ZV_ECORRUPT;
+  if (extent && p.slot_size != 4096) return ZV_ECORRUPT;
   p.format = static_cast<int>(format);
   if (p.slot_size < 4096 || p.slot_size % 4096 != 0 || p.slot_size > kMaxSlotSize)
     return ZV_ECORRUPT;

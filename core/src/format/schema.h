@@ -19,6 +19,7 @@ namespace internal {
 
 constexpr int kFormatCompact = 1;
 constexpr int kFormatLarge = 2;
+constexpr int kFormatExtent = 3;  // 64-bit sizes, data in extents (extent_codec.h)
 
 struct Attribute {
   std::string name;

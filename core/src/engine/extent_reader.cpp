@@ -1,0 +1,129 @@
+#include "engine/extent_reader.h"
+
+#include <zarvo.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/os_error.h"
+#include "format/crc32c.h"
+
+namespace zarvo {
+namespace internal {
+namespace {
+
+constexpr int kTries = 5;
+// As for classic headers: a blob may hold a few holes, never mostly holes,
+// and a long one is checked piece by piece before it is held whole.
+constexpr uint64_t kHoleAllowance = uint64_t{1} << 20;
+constexpr size_t kPiece = size_t{1} << 20;
+
+int ReadAll(EnvFile* file, uint64_t offset, void* data, size_t n, bool* complete) {
+  size_t got = 0;
+  int err = file->Read(offset, data, n, &got);
+  if (err != 0) return IoFailure(err, "cannot read");
+  *complete = got == n;
+  return ZV_NOERR;
+}
+
+// sound: the blob's bytes are in the file and match the root's check value.
+int CheckBlob(EnvFile* file, const ExtentRoot& root, bool* sound) {
+  *sound = false;
+  uint64_t data = 0;
+  int err = file->DataBytes(root.blob_offset, root.blob_length, &data);
+  if (err != 0) return IoFailure(err, "cannot find the data in");
+  const uint64_t holes = root.blob_length - std::min(data, root.blob_length);
+  if (holes > std::max(data, kHoleAllowance)) return ZV_NOERR;
+  if (root.blob_length <= kPiece) {
+    *sound = true;
+    return ZV_NOERR;
+  }
+  std::vector<unsigned char> piece(kPiece);
+  uint32_t crc = 0;
+  for (uint64_t done = 0; done < root.blob_length;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, root.blob_length - done));
+    bool complete = false;
+    int status = ReadAll(file, root.blob_offset + done, piece.data(), n, &complete);
+    if (status != ZV_NOERR || !complete) return status;
+    crc = Crc32cExtend(crc, piece.data(), n);
+    done += n;
+  }
+  *sound = crc == root.blob_check;
+  return ZV_NOERR;
+}
+
+int ReadRoot(EnvFile* file, uint64_t file_size, int slot, ExtentRoot* root, bool* found) {
+  *found = false;
+  const uint64_t at = kExtentSlotOffset[slot];
+  if (file_size < at + kExtentSlotBytes) return ZV_NOERR;
+  unsigned char bytes[kExtentSlotBytes];
+  bool complete = false;
+  int status = ReadAll(file, at, bytes, sizeof bytes, &complete);
+  if (status != ZV_NOERR || !complete) return status;
+  *found = DecodeExtentSlot(bytes, root) && root->blob_length <= file_size &&
+           root->blob_offset <= file_size - root->blob_length;
+  return ZV_NOERR;
+}
+
+int DecodeRoot(EnvFile* file, const ExtentRoot& root, Schema* schema, StorageMap* map,
+               bool* found) {
+  *found = false;
+  bool sound = false;
+  int status = CheckBlob(file, root, &sound);
+  if (status != ZV_NOERR || !sound) return status;
+  std::vector<unsigned char> blob(static_cast<size_t>(root.blob_length));
+  bool complete = false;
+  status = ReadAll(file, root.blob_offset, blob.data(), blob.size(), &complete);
+  if (status != ZV_NOERR || !complete) return status;
+  if (Crc32c(blob.data(), blob.size()) != root.blob_check) return ZV_NOERR;
+  *found = DecodeExtentBlob(blob.data(), blob.size(), root, schema, map) == ZV_NOERR;
+  return ZV_NOERR;
+}
+
+int ReadOnce(EnvFile* file, uint64_t file_size, CurrentHeader* header,
+             std::unique_ptr<ExtentStore>* store) {
+  ExtentRoot roots[2];
+  bool found[2] = {false, false};
+  for (int slot = 0; slot < 2; ++slot) {
+    int status = ReadRoot(file, file_size, slot, &roots[slot], &found[slot]);
+    if (status != ZV_NOERR) return status;
+  }
+  const int newer = found[1] && (!found[0] || roots[1].generation > roots[0].generation) ? 1 : 0;
+  for (int slot : {newer, 1 - newer}) {
+    if (!found[slot]) continue;
+    Schema schema;
+    StorageMap map;
+    bool sound = false;
+    int status = DecodeRoot(file, roots[slot], &schema, &map, &sound);
+    if (status != ZV_NOERR) return status;
+    if (!sound) continue;
+    CurrentHeader h;
+    if (ComputeExtentLayout(schema, &h.layout) != ZV_NOERR) continue;
+    h.schema = std::move(schema);
+    h.generation = roots[slot].generation;
+    h.slot = slot;
+    store->reset(new ExtentStore(std::move(map), roots[slot]));
+    (*store)->SlotWritten(slot, roots[slot].generation);
+    const int other = 1 - slot;
+    if (found[other]) (*store)->SlotWritten(other, roots[other].generation);
+    *header = std::move(h);
+    return ZV_NOERR;
+  }
+  return ZV_ECORRUPT;
+}
+
+}  // namespace
+
+int ReadExtentHeader(EnvFile* file, uint64_t file_size, CurrentHeader* header,
+                     std::unique_ptr<ExtentStore>* store) {
+  int status = ReadOnce(file, file_size, header, store);
+  for (int i = 1; i < kTries && status == ZV_ECORRUPT; ++i) {
+    int err = file->Size(&file_size);
+    if (err != 0) return IoFailure(err, "cannot stat");
+    status = ReadOnce(file, file_size, header, store);
+  }
+  return status;
+}
+
+}  // namespace internal
+}  // namespace zarvo

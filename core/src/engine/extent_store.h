@@ -1,0 +1,81 @@
+// extent_store.h - the storage map of an open format-3 file in memory:
+// where each variable's extents lie, the free space, and which freed space
+// may be written again.
+//
+// Reuse rule: a range freed by the commit of generation f is referred to
+// only by headers older than f.  It may be written again once no slot can
+// name such a header: neither what each slot last had written into it, nor
+// what it held at the last sync (which a power cut may bring back).
+//
+// Thread safety: Find may run on several threads at once while nothing
+// changes the store; all else is one thread at a time.
+#ifndef ZARVO_ENGINE_EXTENT_STORE_H
+#define ZARVO_ENGINE_EXTENT_STORE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/write_behind.h"
+#include "format/extent_codec.h"
+
+namespace zarvo {
+namespace internal {
+
+class ExtentStore {
+ public:
+  ExtentStore(StorageMap map, const ExtentRoot& root);
+
+  const StorageMap& map() const { return map_; }
+  // Record variables' writes not yet sent on to the data path.
+  WriteBehind& pending() { return pending_; }
+  const WriteBehind& pending() const { return pending_; }
+  const ExtentRoot& root() const { return root_; }
+  void SetVariableCount(size_t n) { map_.extents.resize(n); }
+
+  // The extent of variable v holding logical byte `offset`, or null.
+  const Extent* Find(int v, uint64_t offset) const;
+  // Bytes from an unmapped `offset` of variable v to its next extent.
+  uint64_t UnmappedFrom(int v, uint64_t offset) const;
+  // Maps the block holding `offset` (clipped to the variable's `size` for a
+  // fixed variable) to new pages.
+  Extent* MapBlock(int v, bool is_record, uint64_t size, uint64_t offset);
+  Extent* FindMutable(int v, uint64_t offset);
+
+  // What the slots hold: `generation` was written into `slot`; a sync made
+  // everything written so far durable.
+  void SlotWritten(int slot, uint64_t generation) { written_[slot] = generation; }
+  void Synced() {
+    durable_[0] = written_[0];
+    durable_[1] = written_[1];
+  }
+
+  // Lays out the blob of the next commit: frees the current blob's pages,
+  // places the new blob, encodes it.  *root is the root naming it.
+  std::vector<unsigned char> NextBlob(const Schema& schema, uint64_t generation, ExtentRoot* root);
+  // Makes a root written by a commit the current one.
+  void Adopt(const ExtentRoot& root) { root_ = root; }
+
+  struct Saved {
+    StorageMap map;
+    ExtentRoot root;
+  };
+  Saved Save() const { return Saved{map_, root_}; }
+  void Restore(Saved saved);
+
+ private:
+  uint64_t Allocate(uint64_t bytes);
+  void Release(uint64_t offset, uint64_t length, uint64_t freed_at);
+  bool Reusable(const FreeRange& range) const;
+  void Settle();
+
+  StorageMap map_;
+  ExtentRoot root_;
+  uint64_t written_[2] = {0, 0};
+  uint64_t durable_[2] = {0, 0};
+  WriteBehind pending_;
+};
+
+}  // namespace internal
+}  // namespace zarvo
+
+#endif  // ZARVO_ENGINE_EXTENT_STORE_H

@@ -25,7 +25,7 @@ std::vector<float> pattern_buffer() {
 
 void zarvo_write_bulk(const std::string& path, const float* values) {
   int id = -1;
-  zv_status_check(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
+  zv_status_check(zv__create(path.c_str(), create_flags(), 0, nullptr, &id), "zv__create");
   zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
   int dim = zvdimdef(id, "x", kValues);
   zv_check(dim, "zvdimdef");

@@ -26,7 +26,7 @@ class FillAppend : public Trial {
 
   void setup() override {
     remove_file(path_);
-    zv_status_check(zv__create(path_.c_str(), ZV_CLOBBER, 0, nullptr, &id_), "zv__create");
+    zv_status_check(zv__create(path_.c_str(), create_flags(), 0, nullptr, &id_), "zv__create");
     zv_check(zvsetfill(id_, fill_ ? ZV_FILL : ZV_NOFILL), "zvsetfill");
     int dims[2] = {zvdimdef(id_, "time", ZV_UNLIMITED), zvdimdef(id_, "x", kSliceLength)};
     zv_check(dims[0], "zvdimdef");

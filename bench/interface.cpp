@@ -25,7 +25,7 @@ class PrepareFieldFile : public Trial {
   explicit PrepareFieldFile(std::string path) : path_(std::move(path)) {}
   void run() override {
     int id = -1;
-    zv_status_check(zv__create(path_.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
+    zv_status_check(zv__create(path_.c_str(), create_flags(), 0, nullptr, &id), "zv__create");
     int dims[3] = {zvdimdef(id, "time", ZV_UNLIMITED), zvdimdef(id, "y", kRows),
                    zvdimdef(id, "x", kCols)};
     for (int d : dims) zv_check(d, "zvdimdef");

@@ -67,4 +67,11 @@ void zv_status_check(int status, const char* what) {
   if (status != 0) fail(std::string(what) + ": " + zvstrerror(status));
 }
 
+namespace {
+int g_create_flags = ZV_CLOBBER;
+}  // namespace
+
+int create_flags() { return g_create_flags; }
+void set_create_flags(int flags) { g_create_flags = flags; }
+
 }  // namespace bench

@@ -20,6 +20,12 @@ void close_or_fail(int fd);
 off_t file_size(const std::string& path);
 void remove_file(const std::string& path);
 
+// The flags the workloads create their files with: ZV_CLOBBER (the compact
+// format), or ZV_EXTENT under --format extent.  Set once by main, before any
+// trial is forked.
+int create_flags();
+void set_create_flags(int flags);
+
 // A zarvo call returning -1 on failure; fails the trial with the status.
 void zv_check(int rc, const char* what);
 // zv__open and zv__create, which return a status.

@@ -2,7 +2,10 @@
 // bytes, in one run, and prints the table.
 //
 //   zarvo_bench [--dir DIR] [--rounds N] [--only W1,W3,...] [--timeout S]
-//               [--verbose]
+//               [--format compact|extent] [--verbose]
+//
+// --format extent makes the workloads' files in the extent format (W8 and
+// W9 choose their formats themselves).
 //
 // --verbose also prints every sample of every variant, in round order.
 // DIR holds the data files (default ./bench-data); it must lie on the
@@ -11,6 +14,7 @@
 #include <sys/statfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <zarvo.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include <sstream>
 #include <string>
 
+#include "io.hpp"
 #include "workloads.hpp"
 
 namespace {
@@ -64,6 +69,8 @@ void print_machine(const std::string& dir, int rounds) {
               first_line_with("/proc/meminfo", "MemTotal").c_str(), u.release);
   std::printf("data: %s (%s), no fsync in any variant; compiler %s\n", dir.c_str(),
               filesystem_name(dir), __VERSION__);
+  std::printf("files: %s format (W8, W9: their own)\n",
+              bench::create_flags() == ZV_EXTENT ? "extent" : "compact");
   std::printf(
       "method: %d rounds (W1, W2: twice as many) after a warm-up, "
       "variants interleaved (A B, B A, ...), one child process per "
@@ -76,7 +83,7 @@ void print_machine(const std::string& dir, int rounds) {
 int usage() {
   std::fprintf(stderr,
                "usage: zarvo_bench [--dir DIR] [--rounds N] "
-               "[--only W1,W2,...] [--timeout SECONDS] [--verbose]\n");
+               "[--only W1,W2,...] [--timeout SECONDS] [--format compact|extent] [--verbose]\n");
   return 2;
 }
 
@@ -101,6 +108,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--timeout") {
       options.timeout_seconds = std::atoi(value.c_str());
       if (options.timeout_seconds < 1) return usage();
+    } else if (arg == "--format") {
+      if (value != "compact" && value != "extent") return usage();
+      bench::set_create_flags(value == "extent" ? ZV_EXTENT : ZV_CLOBBER);
     } else if (arg == "--only") {
       std::stringstream list(value);
       std::string name;
@@ -119,9 +129,8 @@ int main(int argc, char** argv) {
   int missed = bench::run_suite(
       {bench::bulk_write_group(d), bench::bulk_read_group(d), bench::record_append_group(d),
        bench::time_series_group(d), bench::metadata_group(d), bench::small_slab_group(d),
-       bench::interface_group(d), bench::extent_redefine_group(d),
-       bench::extent_lazy_fill_group(d), bench::fill_append_group(d), bench::column_group(d),
-       bench::open_read_group(d)},
+       bench::interface_group(d), bench::extent_redefine_group(d), bench::extent_lazy_fill_group(d),
+       bench::fill_append_group(d), bench::column_group(d), bench::open_read_group(d)},
       options);
   std::printf("\n%s\n",
               missed == 0

@@ -26,7 +26,7 @@ int variable_type(long k) { return static_cast<int>(1 + k % 6); }
 
 void create_catalogue(const std::string& path, long variables) {
   int id = -1;
-  zv_status_check(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
+  zv_status_check(zv__create(path.c_str(), create_flags(), 0, nullptr, &id), "zv__create");
   zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
   int time = zvdimdef(id, "time", ZV_UNLIMITED);
   int y = zvdimdef(id, "y", 10);

@@ -11,7 +11,7 @@ namespace bench {
 
 int create_record_file(const std::string& path, int* var) {
   int id = -1;
-  zv_status_check(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
+  zv_status_check(zv__create(path.c_str(), create_flags(), 0, nullptr, &id), "zv__create");
   zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
   int dims[2];
   dims[0] = zvdimdef(id, "time", ZV_UNLIMITED);

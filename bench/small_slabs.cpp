@@ -26,7 +26,7 @@ class PrepareGridFile : public Trial {
     for (long r = 0; r < kSide; ++r)
       for (long c = 0; c < kSide; ++c) grid[static_cast<size_t>(r * kSide + c)] = grid_value(r, c);
     int id = -1;
-    zv_status_check(zv__create(path_.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
+    zv_status_check(zv__create(path_.c_str(), create_flags(), 0, nullptr, &id), "zv__create");
     zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
     int dims[2] = {zvdimdef(id, "row", kSide), zvdimdef(id, "col", kSide)};
     zv_check(dims[0], "zvdimdef");

@@ -80,7 +80,8 @@ TEST(TooBigHint, TheReportNamesTheFormatThatTakesTheSchema) {
     EXPECT_NE(report.find(zvstrerror(ZV_ETOOBIG)), std::string::npos) << report;
     EXPECT_NE(report.find(path), std::string::npos) << report;
     EXPECT_EQ(report.find('\n'), report.size() - 1) << "exactly one line: " << report;
-    for (const char* words : {"large format", "ZV_LARGE", "zvFormatCode2", "large=True"}) {
+    for (const char* words : {"large format", "ZV_LARGE", "zvFormatCode2", "large=True",
+                              "extent format", "ZV_EXTENT"}) {
       EXPECT_EQ(report.find(words) != std::string::npos, c.large_format_takes_it)
           << words << " in: " << report;
     }

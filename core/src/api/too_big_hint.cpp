@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char kLargeFormatHint[] =
     "the large format (64-bit offsets) takes it: create the file with ZV_LARGE (zv__create), "
-    "ZvFile::zvFormatCode2 (C++) or large=True (Python)";
+    "ZvFile::zvFormatCode2 (C++) or large=True (Python); so does the extent format "
+    "(ZV_EXTENT), in which no redefinition moves data";
 
 }  // namespace
 

@@ -102,15 +102,14 @@ class ZarvoBulkRead : public Trial {
   std::vector<float> values_;
 };
 
-// Reads the same bytes of the same file: the variable is the file's last
-// and only data, so it ends where the file ends.
+// Reads the same bytes of the same file, the file's only data.
 class PosixBulkRead : public Trial {
  public:
   explicit PosixBulkRead(std::string path) : path_(std::move(path)) {}
   void setup() override {
     values_.assign(static_cast<size_t>(kValues), 0.f);
-    offset_ = file_size(path_) - static_cast<off_t>(kBytes);
-    if (offset_ < 0) fail("file shorter than its variable");
+    const float head[4] = {bulk_value(0), bulk_value(1), bulk_value(2), bulk_value(3)};
+    offset_ = variable_offset(path_, static_cast<off_t>(kBytes), head, sizeof head);
   }
   void run() override {
     int fd = open_or_fail(path_, O_RDONLY);

@@ -69,7 +69,26 @@ void zv_status_check(int status, const char* what) {
 
 namespace {
 int g_create_flags = ZV_CLOBBER;
+constexpr off_t kPage = 4096;
 }  // namespace
+
+off_t variable_offset(const std::string& path, off_t bytes, const void* head, size_t n) {
+  const off_t size = file_size(path);
+  if (size < bytes) fail("file shorter than its variable");
+  if (g_create_flags != ZV_EXTENT) return size - bytes;
+  int fd = open_or_fail(path, O_RDONLY);
+  std::string page(n, '\0');
+  for (off_t at = 0; at + bytes <= size; at += kPage) {
+    read_fully(fd, &page[0], n, at);
+    if (std::memcmp(page.data(), head, n) == 0) {
+      close_or_fail(fd);
+      return at;
+    }
+  }
+  close_or_fail(fd);
+  fail("the variable's first values are on no page of the file");
+  return 0;
+}
 
 int create_flags() { return g_create_flags; }
 void set_create_flags(int flags) { g_create_flags = flags; }

@@ -26,6 +26,12 @@ void remove_file(const std::string& path);
 int create_flags();
 void set_create_flags(int flags);
 
+// Where the `bytes` bytes of a file's only variable begin, its first n bytes
+// being `head`: at the end of the file in the classic formats; in the extent
+// format (whose header follows the data) on the first page that starts with
+// them.  Fails the trial when there is none.
+off_t variable_offset(const std::string& path, off_t bytes, const void* head, size_t n);
+
 // A zarvo call returning -1 on failure; fails the trial with the status.
 void zv_check(int rc, const char* what);
 // zv__open and zv__create, which return a status.

@@ -50,8 +50,8 @@ class SlabTrial : public Trial {
     Xorshift random;
     corners_.resize(static_cast<size_t>(2 * kSlabs));
     for (long& c : corners_) c = static_cast<long>(random.next() % (kSide - kSlab + 1));
-    grid_offset_ = file_size(path_) - static_cast<off_t>(kGridBytes);
-    if (grid_offset_ < 0) fail("file shorter than its variable");
+    const double head[4] = {grid_value(0, 0), grid_value(0, 1), grid_value(0, 2), grid_value(0, 3)};
+    grid_offset_ = variable_offset(path_, static_cast<off_t>(kGridBytes), head, sizeof head);
   }
   void check() override {
     double expected = 0;

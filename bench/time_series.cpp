@@ -45,9 +45,11 @@ class SeriesTrial : public Trial {
   explicit SeriesTrial(std::string path) : path_(std::move(path)) {}
   void setup() override {
     series_.assign(static_cast<size_t>(kRecords), 0.f);
-    // The record variable is the file's only data: its records end the file.
-    first_record_ = file_size(path_) - kRecords * kRecordBytes;
-    if (first_record_ < 0) fail("file shorter than its records");
+    // The record variable is the file's only data, its records one after
+    // another.
+    const float head[4] = {record_value(0, 0), record_value(0, 1), record_value(0, 2),
+                           record_value(0, 3)};
+    first_record_ = variable_offset(path_, kRecords * kRecordBytes, head, sizeof head);
   }
   void check() override {
     for (long r = 0; r < kRecords; ++r)

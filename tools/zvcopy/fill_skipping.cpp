@@ -65,8 +65,8 @@ FillPattern read_fill_pattern(int id, int varid, int type) {
 
 bool write_skipping_fill(int output, int varid, const std::string& name,
                          const std::vector<long>& start, const std::vector<long>& count,
-                         const unsigned char* values, size_t element_size,
-                         const FillPattern& fill, bool& skipped_all, std::string& error) {
+                         const unsigned char* values, size_t element_size, const FillPattern& fill,
+                         bool& skipped_all, std::string& error) {
   skipped_all = true;
   size_t total = 1;
   for (long c : count) total *= static_cast<size_t>(c);

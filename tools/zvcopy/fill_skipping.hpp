@@ -35,8 +35,8 @@ FillPattern read_fill_pattern(int id, int varid, int type);
 // naming the variable when a write fails.
 bool write_skipping_fill(int output, int varid, const std::string& name,
                          const std::vector<long>& start, const std::vector<long>& count,
-                         const unsigned char* values, size_t element_size,
-                         const FillPattern& fill, bool& skipped_all, std::string& error);
+                         const unsigned char* values, size_t element_size, const FillPattern& fill,
+                         bool& skipped_all, std::string& error);
 
 }  // namespace zvcopy
 

@@ -77,8 +77,7 @@ int copy(int input, const zvcopy::CopyOptions& options) {
   }
   int format = output_format(options, plan.input_format);
   zvcopy::StagedOutput output;
-  if (!output.create(options.output, format, error))
-    return file_error(options.output, error);
+  if (!output.create(options.output, format, error)) return file_error(options.output, error);
   std::vector<int> output_varids;
   if (!zvcopy::define_schema(input, output.id(), plan, output_varids, error))
     return file_error(options.output, error);

@@ -89,8 +89,7 @@ bool StagedOutput::create(const std::string& out_path, int format, std::string& 
       // Held until the name is known to be ours: a handler must never
       // remove a file another process made under it.
       SignalsHeld held;
-      status =
-          zv__create(candidate.c_str(), ZV_NOCLOBBER | format_flag, 0, nullptr, &id_);
+      status = zv__create(candidate.c_str(), ZV_NOCLOBBER | format_flag, 0, nullptr, &id_);
       if (status == ZV_NOERR) std::memcpy(g_temp_path, candidate.c_str(), candidate.size() + 1);
     }
     if (status == ZV_NOERR) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # copy_check.sh ZVCOPY ZVDUMP SAME_VALUES IN FORMAT "CHECK_ARGS" [ZVCOPY_OPTIONS...]
 # Copies IN with the options, then checks that the copy is in FORMAT
-# (compact or large), is sound (zvdump --check), left no temporary file
+# (compact, large or extent), is sound (zvdump --check), left no temporary file
 # behind, and holds IN's values (same_values IN OUT CHECK_ARGS).
 set -uo pipefail
 zvcopy=$1 zvdump=$2 same=$3 in=$4 format=$5 check=$6

@@ -1,11 +1,14 @@
 // copy_fixture DIR           writes the files zvcopy's tests copy:
-//   DIR/types-compact.zv, DIR/types-large.zv  the same contents in both
-//       formats: a fixed and a record variable of every element type, a
-//       scalar, global and variable attributes of every type, three records,
-//       and values left unwritten in fill mode (so fill values must come over)
+//   DIR/types-compact.zv, DIR/types-large.zv, DIR/types-extent.zv  the same
+//       contents in the three formats: a fixed and a record variable of
+//       every element type, a scalar, global and variable attributes of
+//       every type, three records, and values left unwritten in fill mode
+//       (so fill values must come over); rec_i has a _FillValue of its own,
+//       fixed_f one of the wrong type (which fills nothing)
 //   DIR/wide-large.zv   large format with a dimension of 2^32: no compact copy
-// copy_fixture --big FILE MIB   a sparse large-format file of MIB MiB of
-//       doubles with a few values written (fill off), made in milliseconds
+// copy_fixture --big FILE MIB [extent]   a sparse large-format (or extent)
+//       file of MIB MiB of doubles with a few values written (fill off),
+//       made in milliseconds
 // Exits 1 naming the call the core refused.
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +45,11 @@ bool write_types(const std::string& path, int flags) {
       return false;
   }
   int scalar = zvvardef(id, "scalar", ZV_INT, 0, nullptr);
-  if (!ok(zvattput(id, -1, "empty", ZV_CHAR, 0, nullptr), "empty attribute") ||
+  int own_fill = -7;
+  double wrong_type_fill = 2.5;
+  if (!ok(zvattput(id, record[3], "_FillValue", ZV_INT, 1, &own_fill), "rec_i fill") ||
+      !ok(zvattput(id, fixed[4], "_FillValue", ZV_DOUBLE, 1, &wrong_type_fill), "fixed_f fill") ||
+      !ok(zvattput(id, -1, "empty", ZV_CHAR, 0, nullptr), "empty attribute") ||
       !ok(zvendef(id), "endef"))
     return false;
   // Bytes that exercise every bit pattern class: sign bits, NaN payloads.
@@ -71,9 +78,9 @@ bool write_wide(const std::string& path) {
   return ok(v, "wide variable") && ok(zvclose(id), "close wide");
 }
 
-bool write_big(const std::string& path, long mib) {
+bool write_big(const std::string& path, long mib, int format_flag) {
   int id = -1;
-  if (!ok(zv__create(path.c_str(), ZV_LARGE, 0, nullptr, &id), "create big")) return false;
+  if (!ok(zv__create(path.c_str(), format_flag, 0, nullptr, &id), "create big")) return false;
   zvsetfill(id, ZV_NOFILL);
   int rows = zvdimdef(id, "rows", mib);
   int columns = zvdimdef(id, "columns", 131072);  // 1 MiB of doubles per row
@@ -88,15 +95,17 @@ bool write_big(const std::string& path, long mib) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--big")
-    return write_big(argv[2], std::atol(argv[3])) ? 0 : 1;
+  if ((argc == 4 || (argc == 5 && std::string(argv[4]) == "extent")) &&
+      std::string(argv[1]) == "--big")
+    return write_big(argv[2], std::atol(argv[3]), argc == 5 ? ZV_EXTENT : ZV_LARGE) ? 0 : 1;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: copy_fixture DIR | copy_fixture --big FILE MIB\n");
+    std::fprintf(stderr, "usage: copy_fixture DIR | copy_fixture --big FILE MIB [extent]\n");
     return 2;
   }
   std::string dir = argv[1];
   return write_types(dir + "/types-compact.zv", ZV_CLOBBER) &&
                  write_types(dir + "/types-large.zv", ZV_CLOBBER | ZV_LARGE) &&
+                 write_types(dir + "/types-extent.zv", ZV_CLOBBER | ZV_EXTENT) &&
                  write_wide(dir + "/wide-large.zv")
              ? 0
              : 1;

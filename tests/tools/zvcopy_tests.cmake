@@ -24,10 +24,21 @@ endfunction()
 
 set(C ${ZVCOPY_DATA}/types-compact.zv)
 set(L ${ZVCOPY_DATA}/types-large.zv)
+set(E ${ZVCOPY_DATA}/types-extent.zv)
 copy_case(compact_to_compact ${C} compact "")
 copy_case(compact_to_large ${C} large "" --format large)
 copy_case(large_to_compact ${L} compact "" --format=compact)
 copy_case(large_to_large ${L} large "")
+# Into the extent format runs of fill values are left unwritten: they must
+# read back as the same fill values (rec_i's own _FillValue included).
+copy_case(compact_to_extent ${C} extent "" --format extent)
+copy_case(large_to_extent ${L} extent "" --format extent)
+copy_case(extent_to_extent ${E} extent "")
+copy_case(extent_to_compact ${E} compact "" --format compact)
+copy_case(extent_to_large ${E} large "" --format large)
+copy_case(extent_small_slabs ${C} extent "" --format extent --slab-size 4K)
+# Record 1 holds only fill values: the copy must still have one record.
+copy_case(extent_fill_records ${C} extent "1 1" --format extent --records 1:2)
 copy_case(small_slabs ${C} compact "" --slab-size 4K)
 copy_case(fixture_all_kinds ${ZVDUMP_DATA}/fixture.zv compact "")
 copy_case(no_records_yet ${ZVDUMP_DATA}/empty.zv large "")
@@ -68,8 +79,6 @@ zvcopy_case(three_files EXIT 2 STDERR "too many files" ARGS a.zv b.zv c.zv)
 zvcopy_case(unknown_option EXIT 2 STDERR "unknown option '--bogus'" ARGS --bogus a b)
 zvcopy_case(missing_argument EXIT 2 STDERR "'--format' needs an argument" ARGS --format)
 zvcopy_case(bad_format EXIT 2 STDERR "unknown format 'tiny'" ARGS --format tiny a b)
-zvcopy_case(extent EXIT 2 STDERR "^zvcopy: the extent format is not available in this version$"
-            ARGS --format extent types-compact.zv out-extent.zv)
 zvcopy_case(chunks EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --chunks time=24,x=5 a b)
 zvcopy_case(chunks_auto EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --chunks=auto a b)
 zvcopy_case(compress EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --compress zstd:3 a b)
@@ -100,6 +109,12 @@ zvcopy_case(output_folder_missing EXIT 1 STDERR "^zvcopy: no-dir/out.zv: cannot 
 zvcopy_case(output_is_folder EXIT 1 STDERR "is a directory" ARGS types-compact.zv .)
 zvcopy_case(wide_to_compact EXIT 1 STDERR "cannot define dimension 'wide'"
             ARGS --format compact wide-large.zv out-wide.zv)
+
+# A sparse extent-format input stays sparse in an extent-format copy.
+add_test(NAME tools_zvcopy_sparse_extent
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/sparse_copy_check.sh $<TARGET_FILE:zvcopy>
+                 $<TARGET_FILE:zvcopy_copy_fixture> $<TARGET_FILE:zvcopy_same_values>)
+set_tests_properties(tools_zvcopy_sparse_extent PROPERTIES TIMEOUT 120)
 
 add_test(NAME tools_zvcopy_interrupted
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_check.sh $<TARGET_FILE:zvcopy>

@@ -50,14 +50,17 @@ int check_output_path(const zvcopy::CopyOptions& options) {
   return 0;
 }
 
-bool output_is_large(const zvcopy::CopyOptions& options, int input_format) {
+// ZV_FORMAT_COMPACT, ZV_FORMAT_LARGE or ZV_FORMAT_EXTENT.
+int output_format(const zvcopy::CopyOptions& options, int input_format) {
   switch (options.format) {
     case zvcopy::OutputFormat::compact:
-      return false;
+      return ZV_FORMAT_COMPACT;
     case zvcopy::OutputFormat::large:
-      return true;
+      return ZV_FORMAT_LARGE;
+    case zvcopy::OutputFormat::extent:
+      return ZV_FORMAT_EXTENT;
     default:
-      return input_format == ZV_FORMAT_LARGE;
+      return input_format;
   }
 }
 
@@ -72,9 +75,9 @@ int copy(int input, const zvcopy::CopyOptions& options) {
     case zvcopy::PlanStatus::read_error:
       return file_error(options.input, error);
   }
+  int format = output_format(options, plan.input_format);
   zvcopy::StagedOutput output;
-  if (!output.create(options.output, output_is_large(options, plan.input_format), error))
-    return file_error(options.output, error);
+  if (!output.create(options.output, format, error)) return file_error(options.output, error);
   std::vector<int> output_varids;
   if (!zvcopy::define_schema(input, output.id(), plan, output_varids, error))
     return file_error(options.output, error);
@@ -82,8 +85,8 @@ int copy(int input, const zvcopy::CopyOptions& options) {
     return file_error(options.output, std::string("cannot define the copy: ") + zvstrerror(zverr));
 
   zvcopy::Progress progress(plan.total_bytes, !options.quiet && isatty(STDERR_FILENO));
-  bool copied = zvcopy::copy_values(input, output.id(), plan, output_varids, options.slab_bytes,
-                                    progress, error);
+  bool copied = zvcopy::copy_values(input, output.id(), format == ZV_FORMAT_EXTENT, plan,
+                                    output_varids, options.slab_bytes, progress, error);
   progress.finish();
   if (!copied) return file_error(options.input + " -> " + options.output, error);
   if (!output.commit(error)) return file_error(options.output, error);

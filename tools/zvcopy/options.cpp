@@ -162,8 +162,6 @@ bool parse_options(int argc, char** argv, CopyOptions& options, std::string& err
 }
 
 std::string unavailable_storage(const CopyOptions& options) {
-  if (options.format == OutputFormat::extent)
-    return "the extent format is not available in this version";
   if (options.chunks.given || options.compress.given || options.shuffle)
     return "chunked and compressed storage is not available in this version";
   return "";

@@ -4,8 +4,8 @@
 // paths, the output's format and storage, and which variables and records
 // to copy.  It reads nothing but argv; names and the record range are
 // checked against the input once it is open.  Storage the formats of this
-// version cannot hold (the extent format, chunks, compression) is parsed in
-// full and then refused by unavailable_storage.
+// version cannot hold (chunks, compression) is parsed in full and then
+// refused by unavailable_storage.
 //
 // Thread safety: plain functions on caller-owned data.
 #ifndef ZVCOPY_OPTIONS_HPP

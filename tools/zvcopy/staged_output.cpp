@@ -67,7 +67,10 @@ std::string system_reason(const std::string& what) {
 
 StagedOutput::~StagedOutput() { discard(); }
 
-bool StagedOutput::create(const std::string& out_path, bool large, std::string& error) {
+bool StagedOutput::create(const std::string& out_path, int format, std::string& error) {
+  int format_flag = format == ZV_FORMAT_EXTENT  ? ZV_EXTENT
+                    : format == ZV_FORMAT_LARGE ? ZV_LARGE
+                                                : 0;
   out_path_ = out_path;
   std::string folder, name;
   split_path(out_path, folder, name);
@@ -86,8 +89,7 @@ bool StagedOutput::create(const std::string& out_path, bool large, std::string& 
       // Held until the name is known to be ours: a handler must never
       // remove a file another process made under it.
       SignalsHeld held;
-      status =
-          zv__create(candidate.c_str(), ZV_NOCLOBBER | (large ? ZV_LARGE : 0), 0, nullptr, &id_);
+      status = zv__create(candidate.c_str(), ZV_NOCLOBBER | format_flag, 0, nullptr, &id_);
       if (status == ZV_NOERR) std::memcpy(g_temp_path, candidate.c_str(), candidate.size() + 1);
     }
     if (status == ZV_NOERR) {

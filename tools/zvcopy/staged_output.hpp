@@ -27,9 +27,10 @@ class StagedOutput {
   StagedOutput& operator=(const StagedOutput&) = delete;
   ~StagedOutput();  // discards what was not committed
 
-  // Creates the temporary file in define mode (ZV_LARGE when `large`),
-  // fill mode off.  false with `error` on failure.
-  bool create(const std::string& out_path, bool large, std::string& error);
+  // Creates the temporary file in define mode, in `format`
+  // (ZV_FORMAT_COMPACT, ZV_FORMAT_LARGE or ZV_FORMAT_EXTENT), fill mode off.
+  // false with `error` on failure.
+  bool create(const std::string& out_path, int format, std::string& error);
 
   int id() const { return id_; }
   const std::string& temp_path() const { return temp_path_; }

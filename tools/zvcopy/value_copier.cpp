@@ -6,6 +6,7 @@
 
 #include <zarvo.h>
 
+#include "fill_skipping.hpp"
 #include "slab_walker.hpp"
 
 namespace zvcopy {
@@ -13,8 +14,12 @@ namespace {
 
 class Copier {
  public:
-  Copier(int input, int output, size_t slab_bytes, Progress& progress)
-      : input_(input), output_(output), slab_bytes_(slab_bytes), progress_(progress) {}
+  Copier(int input, int output, bool skip_fill, size_t slab_bytes, Progress& progress)
+      : input_(input),
+        output_(output),
+        skip_fill_(skip_fill),
+        slab_bytes_(slab_bytes),
+        progress_(progress) {}
 
   // The region [corner, corner + edges) of a variable; record positions of
   // the output are those of the input less `record_shift`.
@@ -23,6 +28,8 @@ class Copier {
     SlabWalker walker(std::move(corner), std::move(edges), var.element_size, slab_bytes_);
     if (!reserve(walker.largest_piece_bytes(), error)) return false;
     std::vector<long> start, count, out_start;
+    FillPattern fill;
+    if (skip_fill_) fill = read_fill_pattern(output_, output_varid, var.type);
     while (walker.next(start, count)) {
       out_start = start;
       if (var.record) out_start[0] -= record_shift;
@@ -32,8 +39,13 @@ class Copier {
         error = "cannot read variable '" + var.name + "': " + zvstrerror(zverr);
         return false;
       }
-      if (zvvarput(output_, output_varid, out_start.empty() ? nullptr : out_start.data(), count_ptr,
-                   buffer_.data()) == -1) {
+      if (skip_fill_) {
+        bool skipped_all = false;
+        if (!write_skipping_fill(output_, output_varid, var.name, out_start, count, buffer_.data(),
+                                 var.element_size, fill, skipped_all, error))
+          return false;
+      } else if (zvvarput(output_, output_varid, out_start.empty() ? nullptr : out_start.data(),
+                          count_ptr, buffer_.data()) == -1) {
         error = "cannot write variable '" + var.name + "': " + zvstrerror(zverr);
         return false;
       }
@@ -58,16 +70,47 @@ class Copier {
 
   int input_;
   int output_;
+  bool skip_fill_;
   size_t slab_bytes_;
   Progress& progress_;
   std::vector<unsigned char> buffer_;
 };
 
+// Records whose values were all skipped as fill at the end of the copy
+// leave the output short of records: one fill value written into the last
+// record (of the record variable with the smallest records, so that the
+// least is filled before it) brings the count back.
+bool restore_record_count(int output, const CopyPlan& plan, const std::vector<int>& output_varids,
+                          std::string& error) {
+  int recdim = -1;
+  long numrecs = 0;
+  if (plan.record_count == 0 || zvinquire(output, nullptr, nullptr, nullptr, &recdim) == -1 ||
+      recdim == -1 || zvdiminq(output, recdim, nullptr, &numrecs) == -1 ||
+      numrecs >= plan.record_count)
+    return true;
+  size_t chosen = plan.vars.size();
+  for (size_t i = 0; i < plan.vars.size(); ++i)
+    if (plan.vars[i].record &&
+        (chosen == plan.vars.size() || plan.vars[i].slice_bytes < plan.vars[chosen].slice_bytes))
+      chosen = i;
+  if (chosen == plan.vars.size()) return true;
+  const VarPlan& var = plan.vars[chosen];
+  FillPattern fill = read_fill_pattern(output, output_varids[chosen], var.type);
+  std::vector<long> start(var.shape.size(), 0), count(var.shape.size(), 1);
+  start[0] = plan.record_count - 1;
+  if (fill.bytes.size() == var.element_size &&
+      zvvarput(output, output_varids[chosen], start.data(), count.data(), fill.bytes.data()) != -1)
+    return true;
+  error = "cannot write variable '" + var.name + "': " + zvstrerror(zverr);
+  return false;
+}
+
 }  // namespace
 
-bool copy_values(int input, int output, const CopyPlan& plan, const std::vector<int>& output_varids,
-                 size_t slab_bytes, Progress& progress, std::string& error) {
-  Copier copier(input, output, slab_bytes, progress);
+bool copy_values(int input, int output, bool skip_fill, const CopyPlan& plan,
+                 const std::vector<int>& output_varids, size_t slab_bytes, Progress& progress,
+                 std::string& error) {
+  Copier copier(input, output, skip_fill, slab_bytes, progress);
   size_t record_bytes = 0;
   for (size_t i = 0; i < plan.vars.size(); ++i) {
     const VarPlan& var = plan.vars[i];
@@ -95,7 +138,7 @@ bool copy_values(int input, int output, const CopyPlan& plan, const std::vector<
         return false;
     }
   }
-  return true;
+  return !skip_fill || restore_record_count(output, plan, output_varids, error);
 }
 
 }  // namespace zvcopy

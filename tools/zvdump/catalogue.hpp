@@ -18,6 +18,7 @@
 #include <zarvo.hpp>
 
 #include "options.hpp"
+#include "storage_outline.hpp"
 
 namespace zvdump {
 
@@ -47,6 +48,7 @@ struct FileOutline {
   std::vector<DimInfo> dims;
   std::vector<VarInfo> vars;
   std::vector<AttInfo> globals;
+  std::vector<StorageInfo> storage;  // per variable; empty unless --storage
 };
 
 // Values of one variable: the block at `start` with edges `count`.

@@ -22,6 +22,7 @@ class FileReader {
   FileReader(int fd, uint64_t position, uint64_t limit);
 
   uint64_t position() const { return position_; }
+  uint64_t limit() const { return limit_; }
   bool failed() const { return failed_; }  // an operating-system read failure
 
   bool read(void* out, uint64_t size);

@@ -11,6 +11,7 @@ constexpr uint32_t kMaxDims = 1024;
 constexpr uint32_t kMaxVars = 8192;
 constexpr uint32_t kMaxAtts = 8192;
 constexpr uint32_t kMaxVarDims = 1024;
+constexpr uint64_t kTypeLength[] = {0, 1, 1, 2, 4, 4, 8};
 
 // Shortest-form UTF-8, no surrogates, nothing above U+10FFFF, and no control
 // character (U+0000..U+001F, U+007F..U+009F).
@@ -47,13 +48,14 @@ bool valid_name_text(const std::string& name) {
 
 class BodyWalker {
  public:
-  BodyWalker(FileReader& reader, int width, std::string& problem)
-      : in_(reader), width_(width), problem_(problem) {}
+  BodyWalker(FileReader& reader, int width, std::string& problem, HeaderSummary& summary)
+      : in_(reader), width_(width), problem_(problem), summary_(summary) {}
 
   bool walk() {
     uint64_t numrecs = 0;
     uint32_t ndims = 0;
     if (!word(numrecs, "record count") || !count(ndims, kMaxDims, "dimension count")) return false;
+    summary_.numrecs = numrecs;
     std::set<std::string> names;
     int64_t record_dim = -1;
     uint64_t limit = width_ == 4 ? (uint64_t(1) << 32) : (uint64_t(1) << 62);
@@ -64,6 +66,7 @@ class BodyWalker {
       if (size >= limit) return fault(at, "dimension size too large for the format");
       if (size == 0 && record_dim != -1) return fault(at, "a second record dimension");
       if (size == 0) record_dim = d;
+      summary_.dim_sizes.push_back(size);
     }
     if (!attributes()) return false;
     uint32_t nvars = 0;
@@ -74,6 +77,7 @@ class BodyWalker {
       if (!name(names, "variable") || !type_code(type) ||
           !count(var_ndims, kMaxVarDims, "variable's dimension count"))
         return false;
+      summary_.vars.push_back({last_name_, type, {}});
       for (uint32_t k = 0; k < var_ndims; ++k) {
         uint64_t at = in_.position();
         uint32_t dimid = 0;
@@ -81,6 +85,7 @@ class BodyWalker {
         if (dimid >= ndims) return fault(at, "dimension id out of range");
         if (static_cast<int64_t>(dimid) == record_dim && k > 0)
           return fault(at, "the record dimension after the first place");
+        summary_.vars.back().dims.push_back(dimid);
       }
       if (!attributes()) return false;
     }
@@ -124,18 +129,19 @@ class BodyWalker {
     if (!valid_name_text(text)) return fault(at, std::string(what) + " name is not valid text");
     if (!seen.insert(text).second)
       return fault(at, std::string(what) + " name '" + text + "' used twice");
+    last_name_ = text;
     return true;
   }
   bool attributes() {
     uint32_t natts = 0;
     if (!count(natts, kMaxAtts, "attribute count")) return false;
     std::set<std::string> names;
-    static const uint64_t kLength[] = {0, 1, 1, 2, 4, 4, 8};
     for (uint32_t a = 0; a < natts; ++a) {
       uint32_t type = 0, values = 0;
       if (!name(names, "attribute") || !type_code(type)) return false;
       if (!in_.u32(values)) return truncated("attribute's value count");
-      if (!in_.skip(uint64_t(values) * kLength[type])) return truncated("attribute's values");
+      if (!in_.skip(uint64_t(values) * element_length(type)))
+        return truncated("attribute's values");
     }
     return true;
   }
@@ -143,12 +149,20 @@ class BodyWalker {
   FileReader& in_;
   int width_;
   std::string& problem_;
+  HeaderSummary& summary_;
+  std::string last_name_;
 };
 
 }  // namespace
 
-bool check_header_body(FileReader& reader, int width, std::string& problem) {
-  return BodyWalker(reader, width, problem).walk();
+bool check_header_body(FileReader& reader, int width, std::string& problem,
+                       HeaderSummary* summary) {
+  HeaderSummary unused;
+  return BodyWalker(reader, width, problem, summary ? *summary : unused).walk();
+}
+
+uint64_t element_length(uint32_t type) {
+  return type < sizeof kTypeLength / sizeof kTypeLength[0] ? kTypeLength[type] : 0;
 }
 
 }  // namespace zvdump

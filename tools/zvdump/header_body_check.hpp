@@ -15,15 +15,34 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "file_reader.hpp"
 
 namespace zvdump {
 
+// What the extent format's storage map is checked against: the schema's
+// record count, dimension sizes (0: the record dimension) and variables.
+struct HeaderSummary {
+  struct Var {
+    std::string name;
+    uint32_t type = 0;
+    std::vector<uint32_t> dims;
+  };
+  uint64_t numrecs = 0;
+  std::vector<uint64_t> dim_sizes;
+  std::vector<Var> vars;
+};
+
 // `reader` stands at the body (slot offset 24) and ends at the header's end.
 // width: 4 (compact) or 8 (large).  false with `problem` naming the first
-// fault and the file offset where it lies.
-bool check_header_body(FileReader& reader, int width, std::string& problem);
+// fault and the file offset where it lies.  When `summary` is given it
+// receives the schema of a well-formed body.
+bool check_header_body(FileReader& reader, int width, std::string& problem,
+                       HeaderSummary* summary = nullptr);
+
+// The byte length of a value of a type code the body accepts.
+uint64_t element_length(uint32_t type);
 
 }  // namespace zvdump
 

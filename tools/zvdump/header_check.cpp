@@ -14,6 +14,7 @@
 
 #include "crc32c.hpp"
 #include "file_reader.hpp"
+#include "root_check.hpp"
 #include "slot_check.hpp"
 
 namespace zvdump {
@@ -49,21 +50,47 @@ Prologue check_prologue(int fd, uint64_t file_size) {
     prologue.problem = "the file ends inside the prologue (" + byte_range(0, 31) + ")";
   } else if (crc != little_endian(bytes + 24, 4)) {
     prologue.problem = "prologue (" + byte_range(0, 27) + "): check value does not match";
-  } else if (version != 1) {
+  } else if (version != 1 && version != 2) {
     prologue.problem = "prologue: format version " + std::to_string(version) +
-                       (version > 1 ? " is newer than this tool" : " is not valid");
-  } else if (prologue.format != 1 && prologue.format != 2) {
-    prologue.problem = "prologue: unknown format code " + std::to_string(prologue.format);
-  } else if (!slot_size_ok) {
+                       (version > 2 ? " is newer than this tool" : " is not valid");
+  } else if (version == 1 ? prologue.format != 1 && prologue.format != 2 : prologue.format != 3) {
+    prologue.problem = "prologue: format code " + std::to_string(prologue.format) +
+                       " is not one of version " + std::to_string(version);
+  } else if (!slot_size_ok || (prologue.format == 3 && prologue.slot_size != 4096)) {
     prologue.problem = "prologue: slot size " + std::to_string(prologue.slot_size) + " not valid";
   } else {
     prologue.sound = true;
   }
-  if (!slot_size_ok || (prologue.format != 1 && prologue.format != 2)) prologue.format = 0;
+  // A damaged prologue still places the slots when its format code and slot
+  // size are plausible; the extent format's roots do not depend on S.
+  if (prologue.format < 1 || prologue.format > 3 || (prologue.format != 3 && !slot_size_ok))
+    prologue.format = 0;
   return prologue;
 }
 
-const char* format_name(int format) { return format == 1 ? "compact" : "large"; }
+const char* format_name(int format) {
+  return format == 1 ? "compact" : format == 2 ? "large" : "extent";
+}
+
+// Slot `index` checked after its format; `where` names it in the report.
+SlotResult check_any_slot(int fd, uint64_t file_size, const Prologue& prologue, int index,
+                          std::string& where) {
+  if (prologue.format == 3) {
+    uint64_t begin = root_slot_offset(index);
+    where = "root slot " + std::to_string(index) + " (" +
+            byte_range(begin, begin + kRootSlotBytes - 1) + ")";
+    RootResult root = check_root_slot(fd, file_size, index);
+    SlotResult result;
+    result.state = root.state;
+    result.generation = root.generation;
+    result.problem = root.problem;
+    return result;
+  }
+  uint64_t begin = kPrologueBytes + uint64_t(index) * prologue.slot_size;
+  where = "slot " + std::to_string(index) + " (" +
+          byte_range(begin, begin + prologue.slot_size - 1) + ")";
+  return check_slot(fd, file_size, begin, prologue.slot_size, prologue.format == 1 ? 4 : 8);
+}
 
 }  // namespace
 
@@ -93,16 +120,15 @@ int run_check(const std::string& path, std::ostream& out) {
   SlotResult slots[2];
   int sound = 0, newest = -1;
   for (int i = 0; i < 2; ++i) {
-    uint64_t begin = kPrologueBytes + uint64_t(i) * prologue.slot_size;
-    slots[i] = check_slot(fd, file_size, begin, prologue.slot_size, prologue.format == 1 ? 4 : 8);
+    std::string where;
+    slots[i] = check_any_slot(fd, file_size, prologue, i, where);
     if (slots[i].state == SlotState::sound) {
       ++sound;
       if (newest == -1 || slots[i].generation > slots[newest].generation) newest = i;
     }
     if (slots[i].state == SlotState::damaged) {
       damaged = true;
-      out << path << ": slot " << i << " (" << byte_range(begin, begin + prologue.slot_size - 1)
-          << ") damaged: " << slots[i].problem << "\n";
+      out << path << ": " << where << " damaged: " << slots[i].problem << "\n";
     }
   }
   close(fd);
@@ -117,18 +143,21 @@ int run_check(const std::string& path, std::ostream& out) {
   const char* empty_note = slots[0].state == SlotState::empty   ? ", slot 0 empty"
                            : slots[1].state == SlotState::empty ? ", slot 1 empty"
                                                                 : "";
+  const char* slots_name = prologue.format == 3 ? "root slots" : "header slots";
   if (!damaged) {
-    out << path << ": ok (format " << format_name(prologue.format) << ", 2 header slots checked"
-        << empty_note << ", generation " << slots[newest].generation << ")\n";
+    out << path << ": ok (format " << format_name(prologue.format) << ", 2 " << slots_name
+        << " checked" << empty_note << ", generation " << slots[newest].generation << ")\n";
     return 0;
   }
   if (!prologue.sound) {
     out << path << ": damaged: the prologue is damaged; the file cannot be opened\n";
   } else if (opened == ZV_NOERR && newest != -1) {
-    out << path << ": damaged, recoverable: the file opens from slot " << newest << " (generation "
+    out << path << ": damaged, recoverable: the file opens from "
+        << (prologue.format == 3 ? "root slot " : "slot ") << newest << " (generation "
         << slots[newest].generation << ")\n";
   } else {
-    out << path << ": damaged: no header slot holds a sound header; the file cannot be opened\n";
+    out << path << ": damaged: no " << (prologue.format == 3 ? "root slot" : "header slot")
+        << " holds a sound header; the file cannot be opened\n";
   }
   return 1;
 }

@@ -100,7 +100,22 @@ void write_nested(JsonWriter& json, const ValueBlock& block, size_t dim, long fi
   json.end_array();
 }
 
-void write_var(JsonWriter& json, const VarInfo& var, const ValueBlock* block) {
+void write_storage(JsonWriter& json, const StorageInfo& storage) {
+  json.key("storage");
+  json.begin_object(true);
+  json.key("kind");
+  json.string(storage.extents ? "extents" : "contiguous");
+  if (storage.extents) {
+    json.key("extents");
+    json.literal(std::to_string(storage.extent_count));
+    json.key("stored_bytes");
+    json.literal(std::to_string(storage.stored_bytes));
+  }
+  json.end_object();
+}
+
+void write_var(JsonWriter& json, const VarInfo& var, const StorageInfo* storage,
+               const ValueBlock* block) {
   json.key(var.name);
   json.begin_object();
   json.key("type");
@@ -112,6 +127,7 @@ void write_var(JsonWriter& json, const VarInfo& var, const ValueBlock* block) {
   json.key("shape");
   write_longs(json, var.shape);
   write_atts(json, var.atts);
+  if (storage) write_storage(json, *storage);
   if (block) {
     if (!block->whole) {
       json.key("slice");
@@ -166,11 +182,12 @@ void write_json(std::ostream& os, const FileOutline& outline,
   write_atts(json, outline.globals);
   json.key("variables");
   json.begin_object();
-  for (const VarInfo& var : outline.vars) {
+  for (size_t v = 0; v < outline.vars.size(); ++v) {
+    const VarInfo& var = outline.vars[v];
     const ValueBlock* shown = nullptr;
     for (const ValueBlock& block : blocks)
       if (block.var == &var) shown = &block;
-    write_var(json, var, shown);
+    write_var(json, var, v < outline.storage.size() ? &outline.storage[v] : nullptr, shown);
   }
   json.end_object();
   json.end_object();

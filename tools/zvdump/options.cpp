@@ -71,6 +71,8 @@ bool parse_options(int argc, char** argv, DumpOptions& options, std::string& err
       options.version = true;
     } else if (!std::strcmp(word, "--check")) {
       options.check = true;
+    } else if (!std::strcmp(word, "--storage")) {
+      options.storage = true;
     } else if (!std::strcmp(word, "-j") || !std::strcmp(word, "--json")) {
       options.json = true;
     } else if (!std::strcmp(word, "-a") || !std::strcmp(word, "--all")) {
@@ -102,7 +104,8 @@ bool parse_options(int argc, char** argv, DumpOptions& options, std::string& err
     return false;
   }
   options.path = files[0];
-  if (options.check && (options.json || options.all_values || !options.requests.empty())) {
+  if (options.check &&
+      (options.json || options.storage || options.all_values || !options.requests.empty())) {
     error = "--check takes no other options";
     return false;
   }
@@ -124,8 +127,13 @@ void print_usage(std::ostream& os) {
         "                               (STOP excluded; negative counts from\n"
         "                               the end; missing ranges mean all)\n"
         "  -j, --json                   write one JSON object instead of text\n"
+        "      --storage                show how each variable is stored:\n"
+        "                               contiguous, or its extents and the\n"
+        "                               bytes they take (extent format)\n"
         "      --check                  verify the prologue and both header\n"
-        "                               slots; name what is damaged\n"
+        "                               slots (root slots and the header\n"
+        "                               blobs they name in the extent\n"
+        "                               format); name what is damaged\n"
         "  -h, --help                   print this help and exit\n"
         "      --version                print the version and exit\n"
         "\n"

@@ -32,7 +32,8 @@ struct ValueRequest {
 struct DumpOptions {
   std::string path;
   bool json = false;
-  bool check = false;  // --check: verify the headers instead of printing
+  bool check = false;    // --check: verify the headers instead of printing
+  bool storage = false;  // --storage: each variable's storage in the outline
   bool all_values = false;
   bool help = false;
   bool version = false;

@@ -78,10 +78,13 @@ void print_vars(std::ostream& os, const FileOutline& outline) {
   size_t type_width = column_width(vars, [](const VarInfo& v) { return type_name(v.type); });
   size_t dims_width =
       std::max<size_t>(column_width(vars, [](const VarInfo& v) { return dims_text(v); }), 2);
-  for (const VarInfo& var : vars) {
+  for (size_t v = 0; v < vars.size(); ++v) {
+    const VarInfo& var = vars[v];
     os << "  " << padded(escaped(var.name), name_width) << "  "
        << padded(type_name(var.type), type_width) << "  " << padded(dims_text(var), dims_width)
        << "  " << shape_text(var) << '\n';
+    if (v < outline.storage.size())
+      os << "      (storage: " << storage_text(outline.storage[v]) << ")\n";
     print_atts(os, var.atts, 6);
   }
 }

@@ -15,8 +15,9 @@ namespace {
 
 constexpr unsigned char kSlotMagic[4] = {0x5A, 0x56, 0x48, 0x53};
 
-// The CRC of header bytes [begin, end), read in pieces.
-bool header_crc(int fd, uint64_t begin, uint64_t end, uint32_t& crc) {
+}  // namespace
+
+bool range_crc(int fd, uint64_t begin, uint64_t end, uint32_t& crc) {
   FileReader reader(fd, begin, end);
   unsigned char piece[1 << 16];
   uint32_t state = crc32c_begin();
@@ -29,8 +30,6 @@ bool header_crc(int fd, uint64_t begin, uint64_t end, uint32_t& crc) {
   return true;
 }
 
-}  // namespace
-
 uint64_t little_endian(const unsigned char* bytes, int width) {
   uint64_t value = 0;
   for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
@@ -41,7 +40,8 @@ std::string byte_range(uint64_t first, uint64_t last) {
   return "bytes " + std::to_string(first) + ".." + std::to_string(last);
 }
 
-SlotResult check_slot(int fd, uint64_t file_size, uint64_t begin, uint64_t slot_size, int width) {
+SlotResult check_slot(int fd, uint64_t file_size, uint64_t begin, uint64_t slot_size, int width,
+                      HeaderSummary* summary) {
   SlotResult result;
   unsigned char preamble[24];
   if (!read_at(fd, begin, preamble, sizeof preamble)) {
@@ -66,14 +66,14 @@ SlotResult check_slot(int fd, uint64_t file_size, uint64_t begin, uint64_t slot_
     result.problem = "generation out of range (" + byte_range(begin + 16, begin + 23) + ")";
   } else {
     uint32_t crc = 0;
-    if (!header_crc(fd, begin + 8, begin + length, crc)) {
+    if (!range_crc(fd, begin + 8, begin + length, crc)) {
       result.problem = std::string("cannot be read (") + std::strerror(errno) + ")";
     } else if (crc != little_endian(preamble + 4, 4)) {
       result.problem =
           "check value does not match the header (" + byte_range(begin, begin + length - 1) + ")";
     } else {
       FileReader body(fd, begin + 24, begin + length);
-      if (check_header_body(body, width, result.problem))
+      if (check_header_body(body, width, result.problem, summary))
         result.state = SlotState::sound;
       else
         result.problem = "malformed header: " + result.problem;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "header_body_check.hpp"
+
 namespace zvdump {
 
 // empty: the preamble is all zero (no header written there yet).
@@ -20,8 +22,14 @@ struct SlotResult {
 };
 
 // The slot of `slot_size` bytes at `begin` of the file open as `fd`, of
-// `file_size` bytes; width 4 (compact) or 8 (large).
-SlotResult check_slot(int fd, uint64_t file_size, uint64_t begin, uint64_t slot_size, int width);
+// `file_size` bytes; width 4 (compact) or 8 (large).  `summary`, when
+// given, receives the schema of a sound header.
+SlotResult check_slot(int fd, uint64_t file_size, uint64_t begin, uint64_t slot_size, int width,
+                      HeaderSummary* summary = nullptr);
+
+// The CRC-32C of the file's bytes [begin, end), read in pieces; false when
+// they cannot be read.
+bool range_crc(int fd, uint64_t begin, uint64_t end, uint32_t& crc);
 
 uint64_t little_endian(const unsigned char* bytes, int width);
 // "bytes FIRST..LAST" (both included).

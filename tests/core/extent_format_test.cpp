@@ -210,5 +210,33 @@ TEST(ExtentFormat, RewriteLoopKeepsTheFileWithinFourTimesItsLiveData) {
   std::printf("rewrite loop: largest file %llu bytes\n", static_cast<unsigned long long>(largest));
 }
 
+// A writer session that changes the header once: its commit must reuse the
+// space that older sessions freed, or every session grows the file by a
+// header.
+TEST(ExtentFormat, SessionsOfOneCommitEachKeepTheFileBounded) {
+  TempDir dir;
+  std::string path = dir.file("sessions.zv");
+  int id = -1;
+  ASSERT_EQ(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &id), 0);
+  std::string preface(40000, 'p');
+  ASSERT_EQ(zvattput(id, -1, "preface", ZV_CHAR, static_cast<int>(preface.size()), preface.data()),
+            0);
+  ASSERT_EQ(zvclose(id), 0);
+  const uint64_t bound = 4 * (preface.size() + 4096) + (1u << 20);
+  for (int session = 0; session < 100; ++session) {
+    ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &id), 0) << session;
+    ASSERT_EQ(zvredef(id), 0);
+    ASSERT_EQ(zvattput(id, -1, "session", ZV_INT, 1, &session), 0);
+    ASSERT_EQ(zvendef(id), 0);
+    if (session % 2 == 0) {
+      ASSERT_EQ(zvsync(id), 0);
+    }
+    ASSERT_EQ(zvclose(id), 0);
+    Space now = SpaceOf(path);
+    ASSERT_LE(now.length, bound) << "session " << session;
+    ASSERT_LE(now.allocated, bound) << "session " << session;
+  }
+}
+
 }  // namespace
 }  // namespace zvtest

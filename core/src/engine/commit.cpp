@@ -26,6 +26,7 @@ namespace zarvo {
 namespace internal {
 
 int OpenFile::WriteHeaderSlot(int slot, uint64_t generation, bool durable) {
+  if (generation >= kGenerationLimit) return GenerationsUsedUp();
   std::vector<unsigned char> header = EncodeHeader(schema_, generation);
   if (header.size() > prologue_.slot_size) return ZV_ETOOBIG;
   int err = io_->file()->Write(SlotOffset(prologue_, slot), header.data(), header.size());

@@ -9,6 +9,7 @@
 #include "engine/extent_store.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
+#include "format/header_codec.h"
 
 namespace zarvo {
 namespace internal {
@@ -18,14 +19,24 @@ int OpenFile::CommitExtent(bool durable) {
   if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
   if (!header_changed_) return durable ? MakeCurrentDurable() : ZV_NOERR;
-  ExtentStore::Saved saved = extent_->Save();
   const uint64_t generation = generation_ + 1;
+  if (generation >= kGenerationLimit) return GenerationsUsedUp();
+  const int target = 1 - current_slot_;
+  // The slot of the newest synced root is overwritten only after a sync.
+  // That sync comes before the new blob is placed: it makes the space that
+  // older roots freed reusable now (ExtentStore::Synced), so that a session
+  // with a single commit reuses it instead of growing the file.
+  if (target == durable_slot_) {
+    if ((status = SyncFile(io_->file())) != ZV_NOERR) return status;
+    durable_slot_ = current_slot_;
+  }
+  ExtentStore::Saved saved = extent_->Save();
   ExtentRoot root;
   std::vector<unsigned char> blob = extent_->NextBlob(schema_, generation, &root);
   int err = io_->file()->Write(root.blob_offset, blob.data(), blob.size());
   status = err != 0 ? IoFailure(err, "cannot write the header") : ZV_NOERR;
-  const int target = 1 - current_slot_;
-  if (status == ZV_NOERR && (durable || target == durable_slot_)) {
+  // A durable commit's blob is on disk before a root names it.
+  if (status == ZV_NOERR && durable) {
     status = SyncFile(io_->file());
     if (status == ZV_NOERR) durable_slot_ = current_slot_;
   }

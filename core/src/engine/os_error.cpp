@@ -16,6 +16,10 @@ int IoFailure(int err, const char* action) {
   return err == ENOMEM ? ZV_ENOMEM : ZV_EIO;
 }
 
+int GenerationsUsedUp() {
+  return IoFailure(EOVERFLOW, "cannot commit: the file's header generations are used up");
+}
+
 const OsFailure& LastOsFailure() { return t_last; }
 
 void ClearOsFailure() { t_last = OsFailure(); }

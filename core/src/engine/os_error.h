@@ -18,6 +18,10 @@ struct OsFailure {
 // ZV_EIO otherwise.
 int IoFailure(int err, const char* action);
 
+// The refusal of a commit whose header would pass the last generation
+// (kGenerationLimit): ZV_EIO, with EOVERFLOW as its cause.
+int GenerationsUsedUp();
+
 const OsFailure& LastOsFailure();
 void ClearOsFailure();
 

@@ -114,6 +114,7 @@ int OpenFile::Relocate(const Layout& layout) {
 
   // The header goes into slot 0 of the new file; then it is made durable and
   // takes the original's place.
+  if (generation_ + 1 >= kGenerationLimit) return abandon(GenerationsUsedUp());
   std::vector<unsigned char> header = EncodeHeader(schema_, generation_ + 1);
   if (header.size() > layout.slot_size) return abandon(ZV_ETOOBIG);
   if ((status = target->Flush()) != ZV_NOERR) return abandon(status);

@@ -19,7 +19,6 @@ namespace {
 const unsigned char kRootMagic[4] = {0x5A, 0x56, 0x58, 0x52};  // "ZVXR"
 const unsigned char kMapMagic[4] = {0x5A, 0x56, 0x58, 0x4D};   // "ZVXM"
 constexpr uint32_t kStorageExtents = 0;
-constexpr uint64_t kGenerationLimit = uint64_t{1} << 63;
 
 bool Aligned(uint64_t v) { return v % kExtentPage == 0; }
 

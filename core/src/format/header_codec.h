@@ -30,6 +30,11 @@ namespace internal {
 
 constexpr size_t kSlotPreambleSize = 24;
 
+// Generations of every format stay below this: a larger one is damage, and a
+// commit that would reach it is refused rather than written where no reader
+// would ever take it.
+constexpr uint64_t kGenerationLimit = uint64_t{1} << 63;
+
 // The encoded header of schema, generation `generation`.
 std::vector<unsigned char> EncodeHeader(const Schema& schema, uint64_t generation);
 

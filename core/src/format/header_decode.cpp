@@ -125,7 +125,7 @@ int DecodeHeader(const unsigned char* bytes, size_t length, int format, Schema* 
   // taking it would make the next header's generation wrap round to 0 and
   // lose to this one.
   const uint64_t stated_generation = GetLe(bytes + 16, 8);
-  if (stated_generation >= (uint64_t{1} << 63)) return ZV_ECORRUPT;
+  if (stated_generation >= kGenerationLimit) return ZV_ECORRUPT;
   *generation = stated_generation;
   *schema = std::move(s);
   return ZV_NOERR;

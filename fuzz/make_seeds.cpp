@@ -30,7 +30,11 @@ bool Seed(const std::string& path, int flags, int kind) {
   zvattput(id, -1, "d", ZV_DOUBLE, 2, d);
   zvattput(id, -1, "empty", ZV_INT, 0, bytes);
   int fixed_dims[2] = {x, x}, rec_dims[2] = {t, x};
-  for (int type = ZV_BYTE; type <= ZV_DOUBLE; ++type) {
+  // The extent format holds the wider types too, of variables and attributes.
+  const int last_type = flags & ZV_EXTENT ? ZV_UINT64 : ZV_DOUBLE;
+  const long long wide[2] = {-5000000000LL, 7};
+  if (flags & ZV_EXTENT) zvattput(id, -1, "wide", ZV_INT64, 2, wide);
+  for (int type = ZV_BYTE; type <= last_type; ++type) {
     std::string n = std::to_string(type);
     if (kind == 1 || type % 2 == 0) zvvardef(id, ("f" + n).c_str(), type, 2, fixed_dims);
     int v = zvvardef(id, ("r" + n).c_str(), type, 2, rec_dims);

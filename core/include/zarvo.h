@@ -65,6 +65,13 @@ extern "C" {
 #define ZV_INT 4    /* signed 32-bit */
 #define ZV_FLOAT 5  /* IEEE single */
 #define ZV_DOUBLE 6 /* IEEE double */
+/* Wider types, in the extent format only (a compact or large file refuses
+ * them with ZV_EBADTYPE). */
+#define ZV_INT8 7    /* signed 8-bit */
+#define ZV_UINT16 8  /* unsigned 16-bit */
+#define ZV_UINT32 9  /* unsigned 32-bit */
+#define ZV_INT64 10  /* signed 64-bit */
+#define ZV_UINT64 11 /* unsigned 64-bit */
 
 /* Open and create flags. */
 #define ZV_NOWRITE 0     /* open read-only */
@@ -109,6 +116,11 @@ extern "C" {
 #define ZV_FILL_INT (-2147483647)
 #define ZV_FILL_FLOAT 9.969209968386869e36f
 #define ZV_FILL_DOUBLE 9.969209968386869e36
+#define ZV_FILL_INT8 (-127)
+#define ZV_FILL_UINT16 65535U
+#define ZV_FILL_UINT32 4294967295U
+#define ZV_FILL_INT64 (-9223372036854775806LL)
+#define ZV_FILL_UINT64 18446744073709551614ULL
 
 /* Statuses.  Every failure has a negative status of its own; these values
  * are stable. */
@@ -427,7 +439,8 @@ int zvattrename(int id, int varid, const char* name, const char* newname);
  * ZV_EFILLVALUE (the _FillValue of a variable that has storage). */
 int zvattdel(int id, int varid, const char* name);
 
-/* zvtypelen: bytes per element of a type code (1, 1, 2, 4, 4, 8); -1 for
+/* zvtypelen: bytes per element of a type code (1, 1, 2, 4, 4, 8 for codes 1
+ * to 6; 1, 2, 4, 8, 8 for codes 7 to 11, whatever the format); -1 for
  * another code, with ZV_EBADTYPE in zverr, unreported.  Needs no file. */
 int zvtypelen(int type);
 

@@ -21,7 +21,7 @@ def records(path):
 @pytest.mark.parametrize("large", [False, True])
 def test_a_missing_file_is_created(path, large):
     with zarvo.File(path, "a", large=large) as f:
-        assert f.format == ("large" if large else "compact")
+        assert f.format == ("large" if large else "extent")
         f.define_dimension("n", 3)
         f.define_variable("v", "i4", ("n",))[...] = [1, 2, 3]
     with zarvo.File(path) as f:
@@ -52,8 +52,10 @@ def test_a_file_another_writer_holds_is_refused(records, holder_mode):
         assert list(f.variables) == ([] if holder_mode == "w" else ["v"])
 
 
-def test_large_is_refused_for_an_existing_compact_file_which_stays_free(records):
-    with pytest.raises(ValueError, match="compact"):
+def test_large_is_refused_for_an_existing_file_of_another_format_which_stays_free(records):
+    with pytest.raises(ValueError, match="extent"):
         zarvo.File(records, "a", large=True)
-    with zarvo.File(records, "r+") as f:       # the refused open let go of the lock
-        assert f.format == "compact"
+    with pytest.raises(ValueError, match="extent"):
+        zarvo.File(records, "a", format="compact")
+    with zarvo.File(records, "r+") as f:       # the refused opens let go of the lock
+        assert f.format == "extent"

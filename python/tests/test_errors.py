@@ -80,7 +80,8 @@ def test_read_only_file_refuses_every_change(simple):
 
 
 def test_wrong_definitions_are_value_errors_and_change_nothing(path):
-    with zarvo.File(path, "w") as f:
+    # The compact format: its int attributes are 32-bit, whatever numpy gives.
+    with zarvo.File(path, "w", format="compact") as f:
         f.define_dimension("t", None)
         f.define_dimension("n", 3)
         f.define_variable("v", "f4", ("n",))
@@ -214,7 +215,7 @@ def test_too_big_for_the_compact_format_says_how_to_get_the_large_one(tmp_path):
 
     for define, routine in ((one_big_variable, "zvvardef"),
                             (two_that_do_not_fit_together, "zvendef")):
-        f = zarvo.File(str(tmp_path / ("%s.zv" % routine)), "w")
+        f = zarvo.File(str(tmp_path / ("%s.zv" % routine)), "w", format="compact")
         error = _expect(c.ZV_ETOOBIG, zarvo.ArgumentError, lambda: define(f))
         f.abort()
         assert error.routine == routine

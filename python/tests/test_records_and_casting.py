@@ -85,7 +85,17 @@ def test_casting_rules(path, dtype, value, weakest):
 
 
 def test_format_names_the_format(tmp_path):
-    for large, name in ((False, "compact"), (True, "large")):
-        with zarvo.File(str(tmp_path / name), "w", large=large) as f:
+    for options, name in (({}, "extent"), ({"large": True}, "large"),
+                          ({"format": "compact"}, "compact"), ({"format": "large"}, "large"),
+                          ({"format": "extent"}, "extent"),
+                          ({"format": "large", "large": True}, "large")):
+        with zarvo.File(str(tmp_path / name), "w", **options) as f:
             assert f.format == name
+        with zarvo.File(str(tmp_path / name)) as f:
+            assert f.format == name
+    for options in ({"format": "extent", "large": True}, {"format": "huge"}):
+        with pytest.raises(ValueError):
+            zarvo.File(str(tmp_path / "refused"), "w", **options)
+    with pytest.raises(ValueError, match="existing file"):
+        zarvo.File(str(tmp_path / "extent"), "r", format="extent")
     assert ZV_FLOAT  # the constants the table above relies on exist

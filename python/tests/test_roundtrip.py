@@ -16,12 +16,24 @@ TYPES = [
                                    dtype=np.float32)),
     ("double", np.float64, np.array([-1.5, 0, 1.7e308, -np.inf, np.nan, 5e-324])),
 ]
+# The extent format's own types.
+WIDER_TYPES = [
+    ("int8", np.int8, np.array([-128, -1, 0, 1, 127, -127], dtype=np.int8)),
+    ("uint16", np.uint16, np.array([0, 1, 32768, 65535, 65534, 7], dtype=np.uint16)),
+    ("uint32", np.uint32, np.array([0, 1, 2**31, 2**32 - 1, 2**32 - 2, 9], dtype=np.uint32)),
+    ("int64", np.int64, np.array([-2**63, -1, 0, 2**53 + 1, 2**63 - 1, -5 * 10**9],
+                                 dtype=np.int64)),
+    ("uint64", np.uint64, np.array([0, 1, 2**63, 2**64 - 1, 2**64 - 2, 2**53 + 1],
+                                   dtype=np.uint64)),
+]
+TYPE_CASES = ([(fmt,) + t for fmt in ("compact", "large", "extent") for t in TYPES]
+              + [("extent",) + t for t in WIDER_TYPES])
 
 
-@pytest.mark.parametrize("large", [False, True])
-@pytest.mark.parametrize("type_name,dtype,values", TYPES, ids=[t[0] for t in TYPES])
-def test_every_type_round_trips(path, large, type_name, dtype, values):
-    with zarvo.File(path, "w", large=large) as f:
+@pytest.mark.parametrize("format,type_name,dtype,values", TYPE_CASES,
+                         ids=["%s-%s" % (t[0], t[1]) for t in TYPE_CASES])
+def test_every_type_round_trips(path, format, type_name, dtype, values):
+    with zarvo.File(path, "w", format=format) as f:
         f.define_dimension("n", 2)
         f.define_dimension("m", 3)
         v = f.define_variable("v", dtype, ("n", "m"))
@@ -29,7 +41,7 @@ def test_every_type_round_trips(path, large, type_name, dtype, values):
         f.define_variable("same", type_name, ("m",))
         v[...] = values.reshape(2, 3)
     with zarvo.File(path) as f:
-        assert f.format == ("large" if large else "compact")
+        assert f.format == format
         v = f.variables["v"]
         assert v.dtype == np.dtype(dtype) and f.variables["same"].dtype == np.dtype(dtype)
         assert v.type_name == type_name and v.dimensions == ("n", "m") and v.shape == (2, 3)
@@ -69,19 +81,32 @@ def _same(got, want):
             and got_array.shape == want.shape and np.array_equal(got_array, want, equal_nan=True))
 
 
-def test_attributes_of_every_type_round_trip(path):
-    with zarvo.File(path, "w") as f:
+# In the extent format numpy values of the wider types keep their own type.
+EXTENT_ATTRIBUTES = [a for a in ATTRIBUTES if a[0] not in ("int8_widened", "int64_fits")] + [
+    ("int8", np.array([-3], dtype=np.int8), np.int8(-3)),
+    ("int64", np.array([-2**31, 2**40], dtype=np.int64), np.array([-2**31, 2**40], dtype=np.int64)),
+    ("uint16", np.uint16(65535), np.uint16(65535)),
+    ("uint32", np.array([2**32 - 1], dtype=np.uint32), np.uint32(2**32 - 1)),
+    ("uint64", np.uint64(2**64 - 1), np.uint64(2**64 - 1)),
+]
+
+
+@pytest.mark.parametrize("format,attributes", [("compact", ATTRIBUTES),
+                                               ("extent", EXTENT_ATTRIBUTES)],
+                         ids=["compact", "extent"])
+def test_attributes_of_every_type_round_trip(path, format, attributes):
+    with zarvo.File(path, "w", format=format) as f:
         f.define_dimension("n", 1)
         v = f.define_variable("v", "f4", ("n",))
-        for name, value, _ in ATTRIBUTES:
+        for name, value, _ in attributes:
             v.attrs[name] = value
             f.attrs["g_" + name] = value
     with zarvo.File(path) as f:
         attrs, global_attrs = f.variables["v"].attrs, f.attrs
         # Order of first writing is kept.
-        assert list(attrs) == [name for name, _, _ in ATTRIBUTES]
-        assert list(global_attrs) == ["g_" + name for name, _, _ in ATTRIBUTES]
-        for name, _, want in ATTRIBUTES:
+        assert list(attrs) == [name for name, _, _ in attributes]
+        assert list(global_attrs) == ["g_" + name for name, _, _ in attributes]
+        for name, _, want in attributes:
             assert _same(attrs[name], want), (name, attrs[name])
             assert _same(global_attrs["g_" + name], want), name
 

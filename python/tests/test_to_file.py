@@ -143,12 +143,7 @@ def test_mode_a_adds_and_overwrites_variables(path):
 
 
 REFUSED = [  # (dataset, encoding, error, words in the message)
-    (xr.Dataset({"v": ("x", np.arange(3))}), None, TypeError, "int64"),
-    (xr.Dataset({"v": ("x", np.arange(3, dtype="u2"))}), None, TypeError, "uint16"),
-    (xr.Dataset({"v": ("x", np.arange(3, dtype="i1"))}), None, TypeError, "int8"),
     (xr.Dataset({"v": ("x", np.arange(3, dtype="c8"))}), None, TypeError, "complex64"),
-    (xr.Dataset({"t": ("x", pd.to_datetime(["1999-12-31T23:59:59", "2262-01-01"]))}), None,
-     TypeError, "int64"),
     (xr.Dataset({"v": ("x", np.array([1, 2 ** 40]))}), {"v": {"dtype": "i4"}}, ValueError,
      "do not fit"),
     (xr.Dataset({"v": ("x", [1.0, np.nan])}), {"v": {"dtype": "i2"}}, ValueError, "NaN"),
@@ -163,6 +158,39 @@ REFUSED = [  # (dataset, encoding, error, words in the message)
     (xr.Dataset({"v": ("x", np.zeros(0))}), None, ValueError, "no elements"),
     (xr.Dataset({"v": (("x", "t"), np.zeros((1, 2)))}), "t", ValueError, "first dimension"),
 ]
+
+
+# Types that only the extent format holds: refused for the classic formats,
+# naming the type and the way out.
+WIDER = [
+    (xr.Dataset({"v": ("x", np.arange(3))}), "int64"),
+    (xr.Dataset({"v": ("x", np.arange(3, dtype="u2"))}), "uint16"),
+    (xr.Dataset({"v": ("x", np.arange(3, dtype="i1"))}), "int8"),
+    (xr.Dataset({"v": ("x", np.array([2 ** 32 - 1, 0], dtype="u4"))}), "uint32"),
+    (xr.Dataset({"v": ("x", np.array([2 ** 64 - 1, 0], dtype="u8"))}), "uint64"),
+    (xr.Dataset({"t": ("x", pd.to_datetime(["1999-12-31T23:59:59", "2262-01-01"]))}), "int64"),
+]
+
+
+@pytest.mark.parametrize("format", ["compact", "large"])
+@pytest.mark.parametrize("ds, words", WIDER, ids=["%s%d" % (w[1], i) for i, w in enumerate(WIDER)])
+def test_wider_types_are_refused_for_the_classic_formats(path, ds, words, format):
+    with pytest.raises(TypeError, match=words) as refused:
+        zarvo.to_file(ds, path, format=format)
+    assert "format='extent'" in str(refused.value)
+    import os
+    assert not os.path.exists(path)
+
+
+@pytest.mark.parametrize("ds, words", WIDER, ids=["%s%d" % (w[1], i) for i, w in enumerate(WIDER)])
+def test_wider_types_are_written_in_the_extent_format_by_default(path, ds, words):
+    back = roundtrip(ds, path)
+    xr.testing.assert_identical(back, ds)
+    name = next(iter(ds.variables))
+    with zarvo.File(path) as f:
+        assert f.format == "extent"
+        if ds[name].dtype.kind != "M":
+            assert f.variables[name].dtype == ds[name].dtype
 
 
 @pytest.mark.parametrize("ds, encoding, error, words", REFUSED,
@@ -180,8 +208,9 @@ def test_storage_keys_at_their_defaults_are_accepted(path):
     ds = xr.Dataset({"v": ("x", np.arange(3, dtype="i4"))})
     zarvo.to_file(ds, path, encoding={"v": {"chunksizes": None, "compression": None,
                                             "level": None, "shuffle": False}})
-    with pytest.raises(NotImplementedError):
-        zarvo.to_file(ds, path, format="extent")
+    zarvo.to_file(ds, path, format="extent")
+    with pytest.raises(ValueError, match="format"):
+        zarvo.to_file(ds, path, format="huge")
 
 
 def test_int64_with_a_stored_dtype_is_written(path):

@@ -60,11 +60,22 @@ def test_byte_order_is_converted(path):
         assert v[...].tolist() == [1.0, 2.0, 3.0]
 
 
-@pytest.mark.parametrize("dtype", ["i8", "u2", "c8", "f2", "U1", object, "bogus"])
+@pytest.mark.parametrize("dtype", ["c8", "f2", "U1", object, "bogus"])
 def test_unsupported_element_types_are_refused(path, dtype):
     with zarvo.File(path, "w") as f:
         with pytest.raises(TypeError):
             f.define_variable("v", dtype)
+
+
+@pytest.mark.parametrize("format", ["compact", "large"])
+@pytest.mark.parametrize("dtype", ["i1", "u2", "u4", "i8", "u8"])
+def test_wider_types_are_refused_by_the_classic_formats(path, dtype, format):
+    with zarvo.File(path, "w", format=format) as f:
+        with pytest.raises(zarvo.ArgumentError) as refused:
+            f.define_variable("v", dtype)
+        assert refused.value.status == zarvo.constants.ZV_EBADTYPE
+        assert "extent format" in str(refused.value)
+        assert list(f.variables) == []
 
 
 def test_append_records(path):

@@ -16,6 +16,10 @@ Writing picks the element type from the value without losing anything:
     float16, float32                float
     Python float, float64           double
 
+In a file of the extent format a numpy array or scalar of int8, uint16,
+uint32, int64 or uint64 keeps its own type instead; plain Python ints still
+go as int there, so that `attrs["_FillValue"] = -1` matches an int variable.
+
 Anything else (complex, objects, strings arrays, more than one axis) raises
 TypeError or ValueError.  Writing and deleting switch the file to define mode.
 """
@@ -41,6 +45,13 @@ _PLAIN_CODES = {
     np.dtype(np.float32): (_c.ZV_FLOAT, np.float32),
     np.dtype(np.float64): (_c.ZV_DOUBLE, np.float64),
 }
+_WIDER_CODES = {
+    np.dtype(np.int8): _c.ZV_INT8,
+    np.dtype(np.uint16): _c.ZV_UINT16,
+    np.dtype(np.uint32): _c.ZV_UINT32,
+    np.dtype(np.int64): _c.ZV_INT64,
+    np.dtype(np.uint64): _c.ZV_UINT64,
+}
 
 
 def _encode_text(value):
@@ -49,8 +60,9 @@ def _encode_text(value):
     return np.frombuffer(bytes(value), dtype=np.uint8)
 
 
-def attribute_values(value):
-    """(type code or None for a long transfer, contiguous array) for a value."""
+def attribute_values(value, wider_types=False):
+    """(type code or None for a long transfer, contiguous array) for a value;
+    wider_types: the file holds the extent format's types."""
     if isinstance(value, (str, bytes, bytearray)):
         return _c.ZV_CHAR, _encode_text(value)
     array = np.asarray(value)
@@ -63,6 +75,9 @@ def attribute_values(value):
     if kind == "S" and array.dtype.itemsize == 1:
         return _c.ZV_CHAR, np.ascontiguousarray(array).view(np.uint8)
     native = array.dtype.newbyteorder("=")
+    typed = isinstance(value, (np.ndarray, np.generic))
+    if wider_types and typed and native in _WIDER_CODES:
+        return _WIDER_CODES[native], np.ascontiguousarray(array, dtype=native).reshape(-1)
     if native in _PLAIN_CODES:
         code, target = _PLAIN_CODES[native]
         return code, np.ascontiguousarray(array, dtype=target).reshape(-1)
@@ -116,7 +131,7 @@ class Attributes(MutableMapping):
 
     def __setitem__(self, name, value):
         data = _core.encode_name(name, "zvattput", self._file.path)
-        code, values = attribute_values(value)
+        code, values = attribute_values(value, self._file.format == "extent")
         count = _core.as_int(values.size, "attribute length", "zvattput", self._file.path)
         self._file._define_mode()
         fid = self._file._checked_id("zvattput")

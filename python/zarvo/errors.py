@@ -25,13 +25,14 @@ its end) also says, in `hint`, how to create a file in the large format.
 
 from . import constants as _c
 
-# The compact format, the default, keeps every size and offset below 4 GiB:
-# the first large variable meets it, and the remedy is a choice made at
-# creation that nothing else in the refusal names.
+# The compact format keeps every size and offset below 4 GiB: the first
+# large variable meets it, and the remedy is a choice made at creation that
+# nothing else in the refusal names.
 _TOO_BIG_ROUTINES = frozenset(("zvvardef", "zvendef"))
-_TOO_BIG_HINT = ("a file in the compact format (the default) keeps every variable and offset "
-                 "below 4 GiB; the large format (64-bit offsets) takes more: create the "
-                 "file with zarvo.File(path, \"w\", large=True)")
+_TOO_BIG_HINT = ("a file in the compact format keeps every variable and offset below 4 GiB; "
+                 "the large format (64-bit offsets) takes more: create the file with "
+                 "zarvo.File(path, \"w\", large=True), or in the extent format, the "
+                 "default")
 
 _FILE_STATUSES = frozenset((
     _c.ZV_EPERM, _c.ZV_ENOTZV, _c.ZV_ECORRUPT, _c.ZV_EVERSION, _c.ZV_ELOCKED,

@@ -5,8 +5,12 @@
     File(path, "w")    create a file, replacing one that exists
     File(path, "x")    create a file, refusing a path that exists
     File(path, "a")    read and write a file, creating it when it is missing
-    large=True         (with "w", "x", and "a" when it creates) the large
-                       format, 64-bit offsets
+    format="extent"    (with "w", "x", and "a" when it creates) the format of
+                       the new file: "extent" (the default; 64-bit sizes,
+                       data never moves, all eleven element types),
+                       "large" (64-bit offsets) or "compact" (32-bit
+                       offsets); the two classic formats hold six types
+    large=True         the same as format="large"
 
 A writer holds the file's single-writer lock until it is closed: a second
 writer, in this process or another, gets a FileError with ZV_ELOCKED.  The
@@ -37,7 +41,7 @@ from . import records as _records
 from .attributes import Attributes
 from .catalogue import Catalogue
 from .dimension import Dimension
-from .types import type_code
+from .types import TYPE_NAMES, WIDER_CODES, type_code
 from .variable import Variable
 
 _OPEN_FLAGS = {"r": _c.ZV_NOWRITE, "r+": _c.ZV_WRITE}
@@ -47,6 +51,20 @@ _FORMATS = {
     _c.ZV_FORMAT_LARGE: "large",
     _c.ZV_FORMAT_EXTENT: "extent",
 }
+_FORMAT_FLAGS = {"compact": 0, "large": _c.ZV_LARGE, "extent": _c.ZV_EXTENT}
+DEFAULT_FORMAT = "extent"
+
+
+def chosen_format(format, large):
+    """The format asked for by `format=` and the older `large=True`, or None
+    when neither was given."""
+    if format is not None and format not in _FORMAT_FLAGS:
+        raise ValueError("format must be 'compact', 'large' or 'extent', not %r" % (format,))
+    if large:
+        if format not in (None, "large"):
+            raise ValueError("large=True contradicts format=%r" % (format,))
+        return "large"
+    return format
 
 
 class File:
@@ -56,11 +74,12 @@ class File:
     choice; the size chosen is in `buffer_size` afterwards)."""
 
     def __init__(self, path: Union[str, bytes, os.PathLike], mode: str = "r", *,
-                 large: bool = False, fill: bool = True, header_space: int = 0,
-                 buffer_size: int = 0) -> None:
+                 format: Optional[str] = None, large: bool = False, fill: bool = True,
+                 header_space: int = 0, buffer_size: int = 0) -> None:
         self._id = None
         self.path = os.fsdecode(path)
         self.mode = mode
+        asked_format = chosen_format(format, large)
         encoded = _core.encode_path(path)
         size = _core.as_long(buffer_size, "buffer_size", "zv__open", self.path, _c.ZV_EINVAL)
         if not 0 <= size < 2 ** 32:
@@ -79,15 +98,16 @@ class File:
             if space < 0:
                 _core.fail(_c.ZV_EINVAL, "zv__create", self.path,
                            "header_space must not be negative")
-            flags |= _c.ZV_LARGE if large else 0
+            flags |= _FORMAT_FLAGS[asked_format or DEFAULT_FORMAT]
             ctypes.set_errno(0)
             return "zv__create", _core.lib.zv__create(encoded, flags, space, ctypes.byref(hint),
                                                       ctypes.byref(fid))
 
         if mode in _OPEN_FLAGS:
-            if large:
-                raise ValueError("large=True chooses the format of a new file; "
-                                 "an existing file keeps its own")
+            if asked_format is not None:
+                what = "large=True" if large else "format=%r" % (asked_format,)
+                raise ValueError("%s chooses the format of a new file; "
+                                 "an existing file keeps its own" % what)
             created = False
             routine, status = open_existing(_OPEN_FLAGS[mode])
         elif mode in _CREATE_FLAGS:
@@ -112,11 +132,12 @@ class File:
             _core.fail(status, routine, self.path)
         self._id = fid.value
         self._defining = created
-        if large and not created and self.format != "large":
+        if asked_format is not None and not created and self.format != asked_format:
             found = self.format
             self.close()
-            raise ValueError("large=True: %r exists in the %s format, which an existing file "
-                             "keeps" % (self.path, found))
+            what = "large=True" if large else "format=%r" % (asked_format,)
+            raise ValueError("%s: %r exists in the %s format, which an existing file "
+                             "keeps" % (what, self.path, found))
         self._fill = True
         self.buffer_size = hint.value
         if not fill:
@@ -252,6 +273,10 @@ class File:
         (names or Dimension objects; the record dimension first)."""
         data = _core.encode_name(name, "zvvardef", self.path)
         code = type_code(dtype)
+        if code in WIDER_CODES and self.format != "extent":
+            _core.fail(_c.ZV_EBADTYPE, "zvvardef", self.path,
+                       "%s variables need the extent format; this file is %s"
+                       % (TYPE_NAMES[code], self.format))
         if isinstance(dimensions, (str, bytes, Dimension)):
             dimensions = (dimensions,)
         dimids = [self._dimension_id(d) for d in dimensions]

@@ -1,7 +1,13 @@
-"""The six element types and how numpy values map onto them.
+"""The element types and how numpy values map onto them.
 
     byte -> uint8   char -> S1   short -> int16
     int  -> int32   float -> float32   double -> float64
+
+and, in the extent format only (the compact and large formats refuse them
+with ZV_EBADTYPE):
+
+    int8 -> int8   uint16 -> uint16   uint32 -> uint32
+    int64 -> int64   uint64 -> uint64
 
 Values written to a variable follow numpy's casting rules, "safe" unless the
 caller asks for "same_kind" or "unsafe": an array or numpy scalar is accepted
@@ -22,11 +28,20 @@ DTYPES = {
     _c.ZV_INT: np.dtype(np.int32),
     _c.ZV_FLOAT: np.dtype(np.float32),
     _c.ZV_DOUBLE: np.dtype(np.float64),
+    _c.ZV_INT8: np.dtype(np.int8),
+    _c.ZV_UINT16: np.dtype(np.uint16),
+    _c.ZV_UINT32: np.dtype(np.uint32),
+    _c.ZV_INT64: np.dtype(np.int64),
+    _c.ZV_UINT64: np.dtype(np.uint64),
 }
 TYPE_NAMES = {
     _c.ZV_BYTE: "byte", _c.ZV_CHAR: "char", _c.ZV_SHORT: "short",
     _c.ZV_INT: "int", _c.ZV_FLOAT: "float", _c.ZV_DOUBLE: "double",
+    _c.ZV_INT8: "int8", _c.ZV_UINT16: "uint16", _c.ZV_UINT32: "uint32",
+    _c.ZV_INT64: "int64", _c.ZV_UINT64: "uint64",
 }
+# The codes that only the extent format holds.
+WIDER_CODES = frozenset((_c.ZV_INT8, _c.ZV_UINT16, _c.ZV_UINT32, _c.ZV_INT64, _c.ZV_UINT64))
 _CODES_BY_NAME = {name: code for code, name in TYPE_NAMES.items()}
 _CODES_BY_DTYPE = {dtype: code for code, dtype in DTYPES.items()}
 
@@ -37,12 +52,17 @@ FILL_VALUES = {
     _c.ZV_INT: np.int32(_c.ZV_FILL_INT),
     _c.ZV_FLOAT: np.float32(_c.ZV_FILL_FLOAT),
     _c.ZV_DOUBLE: np.float64(_c.ZV_FILL_DOUBLE),
+    _c.ZV_INT8: np.int8(_c.ZV_FILL_INT8),
+    _c.ZV_UINT16: np.uint16(_c.ZV_FILL_UINT16),
+    _c.ZV_UINT32: np.uint32(_c.ZV_FILL_UINT32),
+    _c.ZV_INT64: np.int64(_c.ZV_FILL_INT64),
+    _c.ZV_UINT64: np.uint64(_c.ZV_FILL_UINT64),
 }
 
 
 def type_code(dtype):
-    """The core's type code for a type name ("float") or a numpy dtype-like
-    that is exactly one of the six element types."""
+    """The core's type code for a type name ("float", "int64") or a numpy
+    dtype-like that is exactly one of the eleven element types."""
     if isinstance(dtype, str) and dtype in _CODES_BY_NAME:
         return _CODES_BY_NAME[dtype]
     try:
@@ -52,7 +72,8 @@ def type_code(dtype):
     code = _CODES_BY_DTYPE.get(resolved)
     if code is None:
         raise TypeError("zarvo stores byte (uint8), char (S1), short (int16), int (int32), "
-                        "float (float32) and double (float64), not %s" % resolved)
+                        "float (float32), double (float64) and, in the extent format, int8, "
+                        "uint16, uint32, int64 and uint64, not %s" % resolved)
     return code
 
 

@@ -15,8 +15,9 @@
                              scale_factor, add_offset, units, calendar,
                              char_dim_name; chunksizes, compression, level
                              and shuffle only at their defaults (None) today
-    format                   "compact" or "large" for a new file; None
-                             chooses "large" when the data needs it
+    format                   "extent" (the default), "large" or "compact" for
+                             a new file; int8, uint16, uint32, int64 and
+                             uint64 variables need "extent"
     progress                 a progress bar (tqdm) by bytes written: True,
                              False, or None for "on a terminal only"
 
@@ -37,9 +38,7 @@ from . import progress as _progress
 from .file import File
 
 _BLOCK_BYTES = 32 << 20
-# Above this much data a new file is made in the large format (64-bit offsets).
-_COMPACT_DATA_LIMIT = (1 << 31) - (16 << 20)
-_FUTURE_FORMATS = ("extent",)
+_FORMATS = ("extent", "large", "compact")
 
 
 def to_file(dataset, path, mode: str = "w", append_dim: Optional[Hashable] = None,
@@ -49,15 +48,14 @@ def to_file(dataset, path, mode: str = "w", append_dim: Optional[Hashable] = Non
     """Write `dataset` to the zarvo file at `path`; see the module text."""
     if mode not in ("w", "a"):
         raise ValueError("mode must be 'w' or 'a', not %r" % (mode,))
-    if format in _FUTURE_FORMATS:
-        raise NotImplementedError("the %r format is not available yet" % format)
-    if format not in (None, "compact", "large"):
-        raise ValueError("format must be 'compact' or 'large', not %r" % (format,))
+    if format is not None and format not in _FORMATS:
+        raise ValueError("format must be 'extent', 'large' or 'compact', not %r" % (format,))
     encoding = cf_encoding.check_encoding(encoding, dataset.variables)
     path = os.fspath(path)
     if mode == "w" or not os.path.exists(path):
         record = _record_dimension(dataset, unlimited_dims, append_dim)
-        variables, attrs = cf_encoding.encode_dataset(dataset, encoding)
+        format = format or "extent"
+        variables, attrs = cf_encoding.encode_dataset(dataset, encoding, format)
         _create(path, variables, attrs, record, format, progress)
         return
     with File(path, "a") as f:
@@ -67,7 +65,7 @@ def to_file(dataset, path, mode: str = "w", append_dim: Optional[Hashable] = Non
         merged = _encodings_of_file(f, dataset)
         for name, keys in encoding.items():
             merged.setdefault(name, {}).update(keys)
-        variables, attrs = cf_encoding.encode_dataset(dataset, merged)
+        variables, attrs = cf_encoding.encode_dataset(dataset, merged, f.format)
         if append_dim is None:
             _update(f, variables, attrs, progress)
         else:
@@ -92,9 +90,7 @@ def _record_dimension(dataset, unlimited_dims, append_dim):
 
 
 def _create(path, variables, attrs, record, format, progress):
-    total = sum(v.nbytes for v in variables.values())
-    large = format == "large" or (format is None and total > _COMPACT_DATA_LIMIT)
-    f = File(path, "w", large=large)
+    f = File(path, "w", format=format)
     try:
         for key, value in attrs.items():
             f.attrs[key] = value

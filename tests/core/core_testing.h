@@ -100,6 +100,21 @@ inline std::vector<unsigned char> FillBytes(int type) {
     case ZV_DOUBLE:
       put(ZV_FILL_DOUBLE);
       break;
+    case ZV_INT8:
+      put(static_cast<int8_t>(ZV_FILL_INT8));
+      break;
+    case ZV_UINT16:
+      put(static_cast<uint16_t>(ZV_FILL_UINT16));
+      break;
+    case ZV_UINT32:
+      put(static_cast<uint32_t>(ZV_FILL_UINT32));
+      break;
+    case ZV_INT64:
+      put(static_cast<int64_t>(ZV_FILL_INT64));
+      break;
+    case ZV_UINT64:
+      put(static_cast<uint64_t>(ZV_FILL_UINT64));
+      break;
     default:
       break;
   }

@@ -109,6 +109,12 @@ class Sequence : private LifecycleCalls {
     }
   }
 
+  // The classic formats know six types; the extent format eleven.
+  int RandomType() {
+    const size_t types = model_.format == ZV_FORMAT_EXTENT ? 11 : 6;
+    return 1 + static_cast<int>(rng_.Below(types));
+  }
+
   void AddDim() {
     if (model_.dims.size() >= 6) return;
     bool unlimited = model_.recdim < 0 && rng_.Chance(3);
@@ -128,7 +134,7 @@ class Sequence : private LifecycleCalls {
     if (model_.vars.size() >= 7) return;
     ModelVar v;
     v.name = FreshName(VarNames());
-    v.type = 1 + static_cast<int>(rng_.Below(6));
+    v.type = RandomType();
     int nd = static_cast<int>(rng_.Below(5));
     std::vector<int> fixed;
     for (size_t d = 0; d < model_.dims.size(); ++d)
@@ -158,7 +164,7 @@ class Sequence : private LifecycleCalls {
     int owner = RandomAttOwner();
     auto& atts = model_.Atts(owner);
     ModelAtt a;
-    a.type = 1 + static_cast<int>(rng_.Below(6));
+    a.type = RandomType();
     a.count = static_cast<int>(rng_.Below(6));
     if (owner >= 0 && rng_.Chance(3)) {
       // Mostly one value of the variable's own type, which fills it.

@@ -14,6 +14,7 @@
 #include "refusal_fill_cases.h"
 #include "refusal_fixture.h"
 #include "refusal_mode_cases.h"
+#include "refusal_type_cases.h"
 
 namespace zvtest {
 
@@ -223,7 +224,7 @@ inline std::vector<Refusal> SchemaRefusals() {
 inline std::vector<Refusal> AllRefusals() {
   std::vector<Refusal> all;
   for (auto part : {BadNameRefusals(), SchemaRefusals(), ModeRefusals(), DataRefusals(),
-                    FileRefusals(), FillValueRefusals()})
+                    FileRefusals(), FillValueRefusals(), WiderTypeRefusals()})
     all.insert(all.end(), part.begin(), part.end());
   return all;
 }

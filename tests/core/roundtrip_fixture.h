@@ -1,5 +1,6 @@
 // roundtrip_fixture.h - a file holding every type in every place: for each
-// of the six types a fixed variable, a record variable and a scalar, an
+// of the format's types (six in the classic formats, eleven in the extent
+// format) a fixed variable, a record variable and a scalar, an
 // attribute on the file and one on the variable, plus a zero-length
 // attribute, a 255-byte name and names in UTF-8.  WriteEveryType writes it;
 // VerifyEveryType reads it back through any handle, in any process, and
@@ -25,8 +26,15 @@ const std::string kLongestName(ZV_MAX_NAME, 'L');
 const char* const kUtf8Name = "temp\xc3\xa9rature_\xe6\xb8\xa9\xf0\x9f\x8c\xa1";
 
 inline const char* TypeName(int type) {
-  static const char* const names[] = {"?", "byte", "char", "short", "int", "float", "double"};
-  return type >= 1 && type <= 6 ? names[type] : "?";
+  static const char* const names[] = {"?",      "byte", "char",   "short",  "int",   "float",
+                                      "double", "int8", "uint16", "uint32", "int64", "uint64"};
+  return type >= 1 && type <= 11 ? names[type] : "?";
+}
+
+// The last type code a file of these create flags (or this format) holds.
+inline int LastTypeOfFlags(int flags) { return flags & ZV_EXTENT ? ZV_UINT64 : ZV_DOUBLE; }
+inline int LastTypeOfFormat(int format) {
+  return format == ZV_FORMAT_EXTENT ? ZV_UINT64 : ZV_DOUBLE;
 }
 
 // The i-th value of a type used by the fixture, as bytes.  The first few are
@@ -58,6 +66,23 @@ inline std::vector<unsigned char> RoundTripValue(int type, long i, long salt) {
       put(i < 5 ? special[i] : static_cast<double>(k) / 3.0);
       break;
     }
+    case ZV_INT8:
+      put(static_cast<int8_t>(i == 0 ? INT8_MIN : i == 1 ? INT8_MAX : k * 5 - 60));
+      break;
+    case ZV_UINT16:
+      put(static_cast<uint16_t>(i == 0 ? 0 : i == 1 ? UINT16_MAX : k * 2711));
+      break;
+    case ZV_UINT32:
+      put(static_cast<uint32_t>(i == 0 ? 0 : i == 1 ? UINT32_MAX : k * 2654435761u));
+      break;
+    case ZV_INT64:  // beyond 32 bits and the range of a double's mantissa
+      put(static_cast<int64_t>(i == 0   ? INT64_MIN
+                               : i == 1 ? INT64_MAX
+                                        : k * int64_t{1000000007} * 1000003 + 1));
+      break;
+    case ZV_UINT64:
+      put(static_cast<uint64_t>(i == 0 ? 0 : i == 1 ? UINT64_MAX : k * 0x9E3779B97F4A7C15ull));
+      break;
     default:
       break;
   }
@@ -88,7 +113,8 @@ inline std::string WriteEveryType(const std::string& path, int flags) {
   int time = zvdimdef(id, "time", ZV_UNLIMITED);
   int x = zvdimdef(id, "x", kRoundTripX);
   if (time != 0 || x != 1 || zvdimdef(id, kLongestName.c_str(), 1) != 2) return "dimdef ids";
-  for (int type = ZV_BYTE; type <= ZV_DOUBLE; ++type) {
+  const int last_type = LastTypeOfFlags(flags);
+  for (int type = ZV_BYTE; type <= last_type; ++type) {
     int fixed_dims[] = {x, x};  // one dimension used twice
     int rec_dims[] = {time, x};
     int base = (type - 1) * 3;
@@ -105,7 +131,7 @@ inline std::string WriteEveryType(const std::string& path, int flags) {
   long wide[3] = {LONG_MIN + LONG_MAX, INT32_MIN, INT32_MAX};  // -1 and the extremes
   if (zvattputlong(id, -1, kUtf8Name, 3, wide) == -1) return "attputlong";
   if (zvendef(id) == -1) return "endef";
-  for (int type = ZV_BYTE; type <= ZV_DOUBLE; ++type) {
+  for (int type = ZV_BYTE; type <= last_type; ++type) {
     int base = (type - 1) * 3;
     long start[2] = {0, 0}, fixed_count[2] = {kRoundTripX, kRoundTripX};
     long rec_count[2] = {1, kRoundTripX};
@@ -137,8 +163,9 @@ inline std::string VerifyEveryType(const std::string& path, int format) {
   int got_format = 0, ndims, nvars, ngatts, recdim;
   zv_inq_format(id, &got_format);
   if (got_format != format) fail("format " + std::to_string(got_format));
-  if (zvinquire(id, &ndims, &nvars, &ngatts, &recdim) == -1 || ndims != 3 || nvars != 18 ||
-      ngatts != 7 || recdim != 0)
+  const int last_type = LastTypeOfFormat(format);
+  if (zvinquire(id, &ndims, &nvars, &ngatts, &recdim) == -1 || ndims != 3 ||
+      nvars != 3 * last_type || ngatts != last_type + 1 || recdim != 0)
     fail("inquire");
   long size = -1;
   char name[ZV_MAX_NAME + 1];
@@ -149,9 +176,10 @@ inline std::string VerifyEveryType(const std::string& path, int format) {
     fail("255-byte name");
   int raw[3];
   if (zvattget(id, -1, kUtf8Name, raw) == -1 || raw[0] != -1 || raw[1] != INT32_MIN ||
-      raw[2] != INT32_MAX || zvattname(id, -1, 6, name) == -1 || std::string(name) != kUtf8Name)
+      raw[2] != INT32_MAX || zvattname(id, -1, last_type, name) == -1 ||
+      std::string(name) != kUtf8Name)
     fail("long attribute in UTF-8");
-  for (int type = ZV_BYTE; type <= ZV_DOUBLE && err.empty(); ++type) {
+  for (int type = ZV_BYTE; type <= last_type && err.empty(); ++type) {
     int base = (type - 1) * 3, len = zvtypelen(type);
     std::string t = TypeName(type);
     int vtype = 0, vnd = 0, natts = 0, dimids[2] = {-1, -1};

@@ -275,8 +275,8 @@ TEST(RoundTripCalls, HintReserveAndIdsNeverReused) {
 }
 
 TEST(RoundTripCalls, TypeLengthsAndCombinedCreateFlags) {
-  const int lengths[] = {-1, 1, 1, 2, 4, 4, 8, -1};
-  for (int type = 0; type <= 7; ++type) EXPECT_EQ(zvtypelen(type), lengths[type]) << type;
+  const int lengths[] = {-1, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8, -1};
+  for (int type = 0; type <= 12; ++type) EXPECT_EQ(zvtypelen(type), lengths[type]) << type;
   EXPECT_EQ(zvtypelen(-1), -1);
   TempDir dir;
   std::string path = dir.file("flags.zv");

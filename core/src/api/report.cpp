@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/os_error.h"
+#include "format/types.h"
 
 int zvopts = 0;
 
@@ -160,8 +161,8 @@ void zv_advise(const char* routine, int status, const char* format, ...) {
 }
 
 int zvtypelen(int type) {
-  static const int kLengths[] = {-1, 1, 1, 2, 4, 4, 8};
-  if (type >= 1 && type <= 6) return kLengths[type];
+  const int length = zarvo::internal::TypeLength(type);
+  if (length > 0) return length;
   // A question about a code, like one about a name: answered, not reported.
   return zarvo::internal::Answer(ZV_EBADTYPE);
 }

@@ -43,7 +43,7 @@ int OpenFile::PutAtt(int varid, const char* given_name, int type, int count, con
   AttributeList* atts = MutableAttributes(varid);
   if (atts == nullptr) return ZV_ENOTVAR;
   if (ChangesStoredFill(varid, vars_at_redef_, name)) return ZV_EFILLVALUE;
-  if (!IsValidType(type)) return ZV_EBADTYPE;
+  if (!IsTypeOfFormat(type, schema_.format)) return ZV_EBADTYPE;
   if (count < 0 || (count > 0 && values == nullptr)) return ZV_EINVAL;
   const size_t length = static_cast<size_t>(TypeLength(type));
   if (static_cast<uint64_t>(count) * length > kMaxAttributeBytes) return ZV_ETOOBIG;

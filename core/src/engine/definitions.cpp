@@ -64,7 +64,7 @@ int OpenFile::DefineVar(const char* given_name, int type, int ndims, const int* 
   int status = CheckDefinable();
   if (status == ZV_NOERR) status = TakeName(given_name, &name);
   if (status != ZV_NOERR) return status;
-  if (!IsValidType(type)) return ZV_EBADTYPE;
+  if (!IsTypeOfFormat(type, schema_.format)) return ZV_EBADTYPE;
   if (ndims < 0) return ZV_EINVAL;
   if (ndims > ZV_MAX_VAR_DIMS) return ZV_EMAXVARDIMS;
   if (ndims > 0 && dimids == nullptr) return ZV_EINVAL;

@@ -17,7 +17,18 @@ namespace {
 
 class Decoder {
  public:
-  Decoder(const unsigned char* bytes, size_t n, int width) : in_(bytes, n), width_(width) {}
+  Decoder(const unsigned char* bytes, size_t n, int format)
+      : in_(bytes, n), format_(format), width_(format == kFormatCompact ? 4 : 8) {}
+
+  // A classic header naming a code it cannot hold is damage, not a newer file.
+  bool Type(int* type) {
+    uint32_t code;
+    if (!in_.Uint32(&code) || code > static_cast<uint32_t>(kLastExtentType) ||
+        !IsTypeOfFormat(static_cast<int>(code), format_))
+      return false;
+    *type = static_cast<int>(code);
+    return true;
+  }
 
   bool Name(std::string* name) {
     uint32_t n;
@@ -38,11 +49,8 @@ class Decoder {
     if (!Count(4 + 1 + 4 + 4, ZV_MAX_ATTS, &n)) return false;
     for (uint32_t i = 0; i < n; ++i) {
       Attribute a;
-      uint32_t type;
-      if (!Name(&a.name) || !in_.Uint32(&type) || !IsValidType(static_cast<int>(type)) ||
-          !in_.Uint32(&a.count) || atts->Find(a.name) >= 0)
+      if (!Name(&a.name) || !Type(&a.type) || !in_.Uint32(&a.count) || atts->Find(a.name) >= 0)
         return false;
-      a.type = static_cast<int>(type);
       const int len = TypeLength(a.type);
       if (a.count > in_.left() / static_cast<size_t>(len)) return false;
       const unsigned char* p = in_.Take(size_t{a.count} * static_cast<size_t>(len));
@@ -80,11 +88,10 @@ class Decoder {
     s->var_names.Reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
       Variable v;
-      uint32_t type, ndims;
-      if (!Name(&v.name) || !in_.Uint32(&type) || !IsValidType(static_cast<int>(type)) ||
-          !Count(4, ZV_MAX_VAR_DIMS, &ndims) || s->var_names.Find(v.name) >= 0)
+      uint32_t ndims;
+      if (!Name(&v.name) || !Type(&v.type) || !Count(4, ZV_MAX_VAR_DIMS, &ndims) ||
+          s->var_names.Find(v.name) >= 0)
         return false;
-      v.type = static_cast<int>(type);
       v.dims.reserve(ndims);
       for (uint32_t k = 0; k < ndims; ++k) {
         uint32_t dim;
@@ -100,9 +107,11 @@ class Decoder {
   }
 
   ByteReader& in() { return in_; }
+  int width() const { return width_; }
 
  private:
   ByteReader in_;
+  int format_;
   int width_;
 };
 
@@ -116,9 +125,8 @@ int DecodeHeader(const unsigned char* bytes, size_t length, int format, Schema* 
   if (GetLe(bytes + 4, 4) != Crc32c(bytes + 8, length - 8)) return ZV_ECORRUPT;
   Schema s;
   s.format = format;
-  const int width = format == kFormatCompact ? 4 : 8;
-  Decoder d(bytes + kSlotPreambleSize, length - kSlotPreambleSize, width);
-  if (!d.in().Uint(width, &s.numrecs) || !d.Dimensions(&s) || !d.Attributes(&s.gatts) ||
+  Decoder d(bytes + kSlotPreambleSize, length - kSlotPreambleSize, format);
+  if (!d.in().Uint(d.width(), &s.numrecs) || !d.Dimensions(&s) || !d.Attributes(&s.gatts) ||
       !d.Variables(&s) || d.in().left() != 0)
     return ZV_ECORRUPT;
   // A generation this high cannot come from counting headers one by one;

@@ -7,9 +7,17 @@
 namespace zarvo {
 namespace internal {
 
-inline bool IsValidType(int type) { return type >= 1 && type <= 6; }
+constexpr int kLastClassicType = 6;  // the classic formats know codes 1..6
+constexpr int kLastExtentType = 11;  // the extent format adds 7..11
 
-// Bytes per element of a type code 1..6 (-1 for any other code).
+// A code that some format knows (1..11).
+inline bool IsValidType(int type) { return type >= 1 && type <= kLastExtentType; }
+
+// A code that the given format (kFormatCompact, kFormatLarge, kFormatExtent)
+// may store: the classic formats' headers have no room for the wider ones.
+bool IsTypeOfFormat(int type, int format);
+
+// Bytes per element of a type code 1..11 (-1 for any other code).
 int TypeLength(int type);
 
 // The fill value of a valid type in host order, TypeLength(type) bytes.

@@ -49,7 +49,7 @@ ZvType ZvAtt::type() const {
   int code = zvTypeNone;
   if (zvattinq(owner->id(), variable_id(owner_var), att_name, &code, nullptr) == -1)
     return zvTypeNone;
-  return static_cast<ZvType>(code);
+  return zarvo::cxx::interface_type(code);
 }
 
 long ZvAtt::num_vals() const {

@@ -33,6 +33,13 @@ struct VarInternals {
   static ZvAtt* make_att(const ZvVar& var, const char* name);
 };
 
+// The object interface's type of a core type code: the core's wider codes
+// (7 and up, the extent format's) have no element type here, so they are
+// "no type", and every typed transfer refuses them.
+inline ZvType interface_type(int code) {
+  return code >= zvTypeByte && code <= zvTypeDouble ? static_cast<ZvType>(code) : zvTypeNone;
+}
+
 // a * b, or LONG_MAX when the product does not fit: element counts saturate
 // rather than wrap round.
 inline long saturating_product(long a, long b) {

@@ -13,7 +13,7 @@ ZvType ZvVar::type() const {
   if (zvvarinq(VarInternals::file_id(*this), var_id, nullptr, &code, nullptr, nullptr, nullptr) ==
       -1)
     return zvTypeNone;
-  return static_cast<ZvType>(code);
+  return zarvo::cxx::interface_type(code);
 }
 
 int ZvVar::num_dims() const {

@@ -31,9 +31,10 @@
  * renames, zvredef, zvendef, zvsync) fails with ZV_EFORKED and changes
  * nothing (in a child made by _Fork or a raw fork system call, which run no
  * fork handlers, a small put may succeed into the child's own copy of the
- * write buffer, but every call that would send bytes to the file fails); reads and inquiries work; the child's zvclose or zvabort frees
- * only its own copy: no commit, no removal, and the lock stays with the
- * parent, whose close releases it even while the child lives.
+ * write buffer, but every call that would send bytes to the file fails);
+ * reads and inquiries work; the child's zvclose or zvabort frees only its
+ * own copy: no commit, no removal, and the lock stays with the parent, whose
+ * close releases it even while the child lives.
  *
  * Thread safety: calls on different files may run on different threads at
  * once.  Reads and inquiries of one file may run concurrently while no thread
@@ -276,10 +277,11 @@ int zvendef(int id);
  * A failed sync is final for the id: the system may have dropped the writes
  * it could not make durable, so a later sync that succeeds would prove
  * nothing.  A failed sync of the file's directory (which makes a new file's
- * name, or a rewritten file's rename, durable) counts the same.  Every later commit of the id (zvsync, zvendef, zvredef, zvclose,
- * a rename in data mode) fails with ZV_EIO and leaves the data already
- * committed as it is; reads still work, and zvclose still gives the file and
- * its id up.  Reopen the file. */
+ * name, or a rewritten file's rename, durable) counts the same.  Every later
+ * commit of the id (zvsync, zvendef, zvredef, zvclose, a rename in data mode)
+ * fails with ZV_EIO and leaves the data already committed as it is; reads
+ * still work, and zvclose still gives the file and its id up.  Reopen the
+ * file. */
 int zvsync(int id);
 
 /* zvabort: closes the file, discarding what was not committed.  In define

@@ -34,7 +34,7 @@ struct VarPlace {
   uint64_t begin = 0;  // offset of the first value (of record 0 for record variables)
   uint64_t size = 0;   // bytes: all values, or one record's slice
   bool is_record = false;
-  int record_index = -1;  // position in Layout::record_vars, -1 for a fixed variable
+  int record_index = -1;       // position in Layout::record_vars, -1 for a fixed variable
   uint64_t record_stride = 0;  // bytes from one record to the next; 0: record_size
 };
 

@@ -6,7 +6,11 @@ import json
 import sys
 
 NON_FINITE = {"NaN", "Infinity", "-Infinity"}
-TYPES = {"byte", "char", "short", "int", "float", "double"}
+INTEGER_RANGES = {
+    "byte": (0, 255), "short": (-2**15, 2**15 - 1), "int": (-2**31, 2**31 - 1),
+    "int8": (-2**7, 2**7 - 1), "uint16": (0, 2**16 - 1), "uint32": (0, 2**32 - 1),
+    "int64": (-2**63, 2**63 - 1), "uint64": (0, 2**64 - 1)}
+TYPES = {"char", "float", "double"} | set(INTEGER_RANGES)
 
 
 def refuse_constant(name):
@@ -19,6 +23,9 @@ def check_number(value, type_name, where):
     ok = isinstance(value, (int, float)) and not isinstance(value, bool)
     if type_name not in ("float", "double"):
         ok = ok and isinstance(value, int)
+    if ok and type_name in INTEGER_RANGES:
+        low, high = INTEGER_RANGES[type_name]
+        ok = low <= value <= high
     assert ok, f"{where}: {value!r} is no {type_name} value"
 
 

@@ -7,6 +7,7 @@
 //   DIR/empty.zv    large format: a record dimension with no records yet
 //   DIR/petabytes.zv   large format: a variable of petabytes, never written
 //   DIR/extent.zv   extent format: values written in part, the rest fill
+//   DIR/wide.zv     extent format: every wide element type (wide_fixture.cpp)
 //   DIR/not-zarvo.txt  a text file, for the error path
 //
 // Exits 1, naming the step, when the object interface refuses one.
@@ -18,6 +19,8 @@
 
 #include <zarvo.h>
 #include <zarvo.hpp>
+
+#include "wide_fixture.hpp"
 
 namespace {
 
@@ -166,7 +169,8 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   std::ofstream(dir + "/not-zarvo.txt") << "just some text, not a data file\n";
   return write_fixture(dir + "/fixture.zv") && write_empty(dir + "/empty.zv") &&
-                 write_petabytes(dir + "/petabytes.zv") && write_extent(dir + "/extent.zv")
+                 write_petabytes(dir + "/petabytes.zv") && write_extent(dir + "/extent.zv") &&
+                 write_wide_fixture(dir + "/wide.zv")
              ? 0
              : 1;
 }

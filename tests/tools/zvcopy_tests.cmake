@@ -41,6 +41,9 @@ copy_case(extent_small_slabs ${C} extent "" --format extent --slab-size 4K)
 copy_case(extent_fill_records ${C} extent "1 1" --format extent --records 1:2)
 copy_case(small_slabs ${C} compact "" --slab-size 4K)
 copy_case(fixture_all_kinds ${ZVDUMP_DATA}/fixture.zv compact "")
+# The extent format's wide types (64-bit extremes, fill left unwritten).
+copy_case(wide_types_extent ${ZVDUMP_DATA}/wide.zv extent "")
+copy_case(wide_types_selected ${ZVDUMP_DATA}/wide.zv extent "0 2 u64 total" -v u64,total)
 copy_case(no_records_yet ${ZVDUMP_DATA}/empty.zv large "")
 copy_case(variables ${C} large "0 3 fixed_c rec_f" -v rec_f,fixed_c --format large)
 copy_case(fixed_only ${C} compact "0 0 fixed_d scalar" -v scalar -v fixed_d)
@@ -67,7 +70,7 @@ function(zvcopy_case name)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/run_case.sh ${checks}
                    -- $<TARGET_FILE:zvcopy> ${ARG_ARGS}
            WORKING_DIRECTORY ${ZVCOPY_DATA})
-  set_tests_properties(tools_zvcopy_${name} PROPERTIES FIXTURES_REQUIRED zvcopy_data)
+  set_tests_properties(tools_zvcopy_${name} PROPERTIES FIXTURES_REQUIRED "zvcopy_data;zvdump_data")
 endfunction()
 
 set(REFUSED_STORAGE "chunked and compressed storage is not available in this version")
@@ -107,6 +110,15 @@ zvcopy_case(missing_input EXIT 1
 zvcopy_case(output_folder_missing EXIT 1 STDERR "^zvcopy: no-dir/out.zv: cannot create a file in no-dir"
             ARGS types-compact.zv no-dir/out.zv)
 zvcopy_case(output_is_folder EXIT 1 STDERR "is a directory" ARGS types-compact.zv .)
+# Only the extent format holds the wide types: the refusal names the type
+# and the format.
+set(WIDE ${ZVDUMP_DATA}/wide.zv)
+zvcopy_case(wide_types_to_compact EXIT 1
+            STDERR "variable 'i8': its type int8 exists in the extent format only, not in the compact"
+            ARGS --format compact ${WIDE} out-int8.zv)
+zvcopy_case(wide_types_to_large EXIT 1
+            STDERR "variable 'u64': its type uint64 exists in the extent format only, not in the large"
+            ARGS -v u64 --format large ${WIDE} out-uint64.zv)
 zvcopy_case(wide_to_compact EXIT 1 STDERR "cannot define dimension 'wide'"
             ARGS --format compact wide-large.zv out-wide.zv)
 

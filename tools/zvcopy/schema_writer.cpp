@@ -14,6 +14,36 @@ bool failed(const std::string& what, std::string& error) {
   return false;
 }
 
+const char* wide_type_name(int type) {
+  switch (type) {
+    case ZV_INT8:
+      return "int8";
+    case ZV_UINT16:
+      return "uint16";
+    case ZV_UINT32:
+      return "uint32";
+    case ZV_INT64:
+      return "int64";
+    case ZV_UINT64:
+      return "uint64";
+    default:
+      return nullptr;
+  }
+}
+
+// The core's "not a type code" would hide why a valid input cannot be
+// copied: the wide types exist in the extent format only.
+bool refused(const std::string& what, int output, int type, std::string& error) {
+  int format = 0;
+  const char* name = wide_type_name(type);
+  if (zverr != ZV_EBADTYPE || !name || zv_inq_format(output, &format) == -1 ||
+      format == ZV_FORMAT_EXTENT)
+    return failed(what, error);
+  error = what + ": its type " + name + " exists in the extent format only, not in the " +
+          (format == ZV_FORMAT_COMPACT ? "compact" : "large") + " format (--format extent)";
+  return false;
+}
+
 // Every attribute of one variable (or the file, -1), in order.
 bool copy_attributes(int input, int in_var, int output, int out_var, const std::string& owner,
                      std::string& error) {
@@ -32,7 +62,8 @@ bool copy_attributes(int input, int in_var, int output, int out_var, const std::
     if (count > 0 && zvattget(input, in_var, name, values.data()) == -1)
       return failed("cannot read attribute '" + std::string(name) + "' of " + owner, error);
     if (zvattput(output, out_var, name, type, count, count > 0 ? values.data() : nullptr) == -1)
-      return failed("cannot write attribute '" + std::string(name) + "' of " + owner, error);
+      return refused("cannot write attribute '" + std::string(name) + "' of " + owner, output, type,
+                     error);
   }
   return true;
 }
@@ -53,7 +84,8 @@ bool define_schema(int input, int output, const CopyPlan& plan, std::vector<int>
     for (int d : var.input_dims) dims.push_back(dim_ids.at(d));
     int id = zvvardef(output, var.name.c_str(), var.type, static_cast<int>(dims.size()),
                       dims.empty() ? nullptr : dims.data());
-    if (id == -1) return failed("cannot define variable '" + var.name + "'", error);
+    if (id == -1)
+      return refused("cannot define variable '" + var.name + "'", output, var.type, error);
     output_varids.push_back(id);
   }
   if (!copy_attributes(input, -1, output, -1, "the file", error)) return false;

@@ -6,24 +6,31 @@
 #include <climits>
 #include <map>
 
+#include <zarvo.h>
+
 namespace zvdump {
 namespace {
 
 std::string name_or_empty(const char* name) { return name ? name : ""; }
 
-AttInfo read_att(ZvAtt* att) {
+// varid: the core's id of the attribute's variable, -1 for a global one.
+AttInfo read_att(ZvAtt* att, int file_id, int varid) {
   std::unique_ptr<ZvAtt> owned(att);
   AttInfo info;
   info.name = name_or_empty(owned->name());
   info.type = owned->type();
-  info.values.reset(owned->values());
+  if (info.type == zvTypeNone)
+    info.wide = read_wide_att(file_id, varid, info.name, info.type);
+  else
+    info.values.reset(owned->values());
   return info;
 }
 
-VarInfo read_var(const ZvVar& var) {
+VarInfo read_var(const ZvVar& var, int file_id) {
   VarInfo info;
+  info.varid = var.id();
   info.name = name_or_empty(var.name());
-  info.type = var.type();
+  info.type = var_type(file_id, info.varid, var.type());
   int ndims = var.num_dims();
   std::unique_ptr<long[]> edges(var.edges());
   for (int i = 0; i < ndims; ++i) {
@@ -32,7 +39,7 @@ VarInfo read_var(const ZvVar& var) {
     info.shape.push_back(edges[i]);
   }
   for (int i = 0; i < var.num_atts(); ++i)
-    if (ZvAtt* att = var.get_att(i)) info.atts.push_back(read_att(att));
+    if (ZvAtt* att = var.get_att(i)) info.atts.push_back(read_att(att, file_id, info.varid));
   return info;
 }
 
@@ -43,6 +50,7 @@ long element_count(const std::vector<long>& count) {
 }
 
 size_t value_size(ZvType type) {
+  if (is_wide_type(type)) return wide_type_size(type);
   switch (type) {
     case zvTypeShort:
       return 2;
@@ -128,7 +136,7 @@ std::map<std::string, const ValueRequest*> chosen_requests(const FileOutline& ou
 }  // namespace
 
 std::string type_name(ZvType type) {
-  switch (type) {
+  switch (static_cast<int>(type)) {
     case zvTypeByte:
       return "byte";
     case zvTypeChar:
@@ -141,6 +149,16 @@ std::string type_name(ZvType type) {
       return "float";
     case zvTypeDouble:
       return "double";
+    case ZV_INT8:
+      return "int8";
+    case ZV_UINT16:
+      return "uint16";
+    case ZV_UINT32:
+      return "uint32";
+    case ZV_INT64:
+      return "int64";
+    case ZV_UINT64:
+      return "uint64";
     default:
       return "type " + std::to_string(static_cast<int>(type));
   }
@@ -156,9 +174,9 @@ FileOutline read_outline(const ZvFile& file, const std::string& path) {
     outline.dims.push_back({name_or_empty(dim->name()), dim->size(), dim->is_unlimited() != 0});
   }
   for (int i = 0; i < file.num_vars(); ++i)
-    if (const ZvVar* var = file.get_var(i)) outline.vars.push_back(read_var(*var));
+    if (const ZvVar* var = file.get_var(i)) outline.vars.push_back(read_var(*var, file.id()));
   for (int i = 0; i < file.num_atts(); ++i)
-    if (ZvAtt* att = file.get_att(i)) outline.globals.push_back(read_att(att));
+    if (ZvAtt* att = file.get_att(i)) outline.globals.push_back(read_att(att, file.id(), -1));
   return outline;
 }
 
@@ -189,12 +207,14 @@ ReadStatus read_values(const ZvFile& file, const FileOutline& outline, const Dum
     }
     // The whole variable is read as a value buffer in one go; a hyperslab,
     // or a variable without values yet, goes through the cursor.
-    if (var) {
+    if (is_wide_type(info.type)) {
+      block.wide = read_wide_slab(file.id(), info.varid, info.type, block.start, block.count);
+    } else if (var) {
       bool through_values = request.whole && element_count(block.count) > 0;
       block.values = through_values ? std::unique_ptr<ZvValues>(var->values())
                                     : read_slab(*var, block.start, block.count);
     }
-    if (!block.values) {
+    if (!block.values && !block.wide) {
       error = "cannot read the values of '" + info.name + "'";
       return ReadStatus::read_error;
     }

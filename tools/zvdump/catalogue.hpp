@@ -5,7 +5,8 @@
 // attributes (with their values) into plain structures, so that the text and
 // the JSON printers share one reading of the file.  read_values reads the
 // values that the command line asked for: whole variables through
-// ZvVar::values, hyperslabs through set_cur and the typed get.
+// ZvVar::values, hyperslabs through set_cur and the typed get; the wide
+// types, which the object interface lacks, through the core on the same id.
 //
 // Thread safety: one file, one thread, as the object interface requires.
 #ifndef ZVDUMP_CATALOGUE_HPP
@@ -19,13 +20,18 @@
 
 #include "options.hpp"
 #include "storage_outline.hpp"
+#include "wide_values.hpp"
 
 namespace zvdump {
 
+// A wide type (see wide_values.hpp) has its values in `wide`, the six types
+// of the object interface in `values`; both are null when the values could
+// not be read.
 struct AttInfo {
   std::string name;
   ZvType type = zvTypeNone;
-  std::unique_ptr<ZvValues> values;  // null when it could not be read
+  std::unique_ptr<ZvValues> values;
+  std::unique_ptr<WideValues> wide;
 };
 
 struct DimInfo {
@@ -35,6 +41,7 @@ struct DimInfo {
 };
 
 struct VarInfo {
+  int varid = -1;
   std::string name;
   ZvType type = zvTypeNone;
   std::vector<std::string> dim_names;
@@ -57,7 +64,8 @@ struct ValueBlock {
   bool whole = true;
   std::vector<long> start;
   std::vector<long> count;
-  std::unique_ptr<ZvValues> values;
+  std::unique_ptr<ZvValues> values;  // or, for a wide type, `wide`
+  std::unique_ptr<WideValues> wide;
 };
 
 FileOutline read_outline(const ZvFile& file, const std::string& path);
@@ -70,7 +78,8 @@ enum class ReadStatus { ok, usage_error, read_error };
 ReadStatus read_values(const ZvFile& file, const FileOutline& outline, const DumpOptions& options,
                        std::vector<ValueBlock>& blocks, std::string& error);
 
-// "byte", "char", ... for the element types; "type N" for another code.
+// "byte", "char", ..., "uint64" for the element types; "type N" for
+// another code.
 std::string type_name(ZvType type);
 
 }  // namespace zvdump

@@ -11,7 +11,9 @@ constexpr uint32_t kMaxDims = 1024;
 constexpr uint32_t kMaxVars = 8192;
 constexpr uint32_t kMaxAtts = 8192;
 constexpr uint32_t kMaxVarDims = 1024;
-constexpr uint64_t kTypeLength[] = {0, 1, 1, 2, 4, 4, 8};
+// Codes 1..6 in every format; 7..11 (int8, uint16, uint32, int64, uint64)
+// only in the extent format.
+constexpr uint64_t kTypeLength[] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
 
 // Shortest-form UTF-8, no surrogates, nothing above U+10FFFF, and no control
 // character (U+0000..U+001F, U+007F..U+009F).
@@ -48,8 +50,9 @@ bool valid_name_text(const std::string& name) {
 
 class BodyWalker {
  public:
-  BodyWalker(FileReader& reader, int width, std::string& problem, HeaderSummary& summary)
-      : in_(reader), width_(width), problem_(problem), summary_(summary) {}
+  BodyWalker(FileReader& reader, int width, uint32_t last_type, std::string& problem,
+             HeaderSummary& summary)
+      : in_(reader), width_(width), last_type_(last_type), problem_(problem), summary_(summary) {}
 
   bool walk() {
     uint64_t numrecs = 0;
@@ -116,7 +119,8 @@ class BodyWalker {
   bool type_code(uint32_t& type) {
     uint64_t at = in_.position();
     if (!in_.u32(type)) return truncated("type code");
-    return (type >= 1 && type <= 6) || fault(at, "unknown type code " + std::to_string(type));
+    return (type >= 1 && type <= last_type_) ||
+           fault(at, "unknown type code " + std::to_string(type));
   }
   bool name(std::set<std::string>& seen, const char* what) {
     uint64_t at = in_.position();
@@ -148,6 +152,7 @@ class BodyWalker {
 
   FileReader& in_;
   int width_;
+  uint32_t last_type_;
   std::string& problem_;
   HeaderSummary& summary_;
   std::string last_name_;
@@ -155,10 +160,10 @@ class BodyWalker {
 
 }  // namespace
 
-bool check_header_body(FileReader& reader, int width, std::string& problem,
+bool check_header_body(FileReader& reader, int width, uint32_t last_type, std::string& problem,
                        HeaderSummary* summary) {
   HeaderSummary unused;
-  return BodyWalker(reader, width, problem, summary ? *summary : unused).walk();
+  return BodyWalker(reader, width, last_type, problem, summary ? *summary : unused).walk();
 }
 
 uint64_t element_length(uint32_t type) {

@@ -35,10 +35,14 @@ struct HeaderSummary {
 };
 
 // `reader` stands at the body (slot offset 24) and ends at the header's end.
-// width: 4 (compact) or 8 (large).  false with `problem` naming the first
-// fault and the file offset where it lies.  When `summary` is given it
-// receives the schema of a well-formed body.
-bool check_header_body(FileReader& reader, int width, std::string& problem,
+// width: 4 (compact) or 8 (large and extent).  last_type: the highest type
+// code the format holds (kLastClassicType or kLastExtentType).  false with `problem` naming the
+// first fault and the file offset where it lies.  When `summary` is given it receives the schema of
+// a well-formed body.
+inline constexpr uint32_t kLastClassicType = 6;
+inline constexpr uint32_t kLastExtentType = 11;
+
+bool check_header_body(FileReader& reader, int width, uint32_t last_type, std::string& problem,
                        HeaderSummary* summary = nullptr);
 
 // The byte length of a value of a type code the body accepts.

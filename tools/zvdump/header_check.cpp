@@ -89,7 +89,8 @@ SlotResult check_any_slot(int fd, uint64_t file_size, const Prologue& prologue, 
   uint64_t begin = kPrologueBytes + uint64_t(index) * prologue.slot_size;
   where = "slot " + std::to_string(index) + " (" +
           byte_range(begin, begin + prologue.slot_size - 1) + ")";
-  return check_slot(fd, file_size, begin, prologue.slot_size, prologue.format == 1 ? 4 : 8);
+  return check_slot(fd, file_size, begin, prologue.slot_size, prologue.format == 1 ? 4 : 8,
+                    kLastClassicType);
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ std::string number_json(ZvValues& values, ZvType type, long i) {
   }
 }
 
+// Element i of a block or an attribute: wide values are exact integers.
+std::string element_json(ZvValues* values, const WideValues* wide, ZvType type, long i) {
+  return wide ? wide->text(i) : number_json(*values, type, i);
+}
+
 std::string text_json(const ZvValues& values, long first, long n) {
   const char* chars = static_cast<const char*>(values.base()) + (n ? first : 0);
   return json_string(chars, text_length(chars, static_cast<size_t>(n)));
@@ -46,14 +51,15 @@ void write_att(JsonWriter& json, const AttInfo& att) {
   json.key("type");
   json.string(type_name(att.type));
   json.key("value");
-  if (!att.values) {
+  if (!att.values && !att.wide) {
     json.literal("null");
   } else if (att.type == zvTypeChar) {
     json.literal(text_json(*att.values, 0, att.values->num()));
   } else {
     json.begin_array(true);
-    for (long i = 0; i < att.values->num(); ++i)
-      json.literal(number_json(*att.values, att.type, i));
+    long n = att.wide ? att.wide->num() : att.values->num();
+    for (long i = 0; i < n; ++i)
+      json.literal(element_json(att.values.get(), att.wide.get(), att.type, i));
     json.end_array();
   }
   json.end_object();
@@ -80,7 +86,7 @@ void write_nested(JsonWriter& json, const ValueBlock& block, size_t dim, long fi
   bool text = type == zvTypeChar;
   if (nd == 0) {
     json.literal(text ? text_json(*block.values, 0, block.values->num())
-                      : number_json(*block.values, type, 0));
+                      : element_json(block.values.get(), block.wide.get(), type, 0));
     return;
   }
   long stride = 1;
@@ -93,7 +99,7 @@ void write_nested(JsonWriter& json, const ValueBlock& block, size_t dim, long fi
   json.begin_array(innermost);
   for (long k = 0; k < block.count[dim]; ++k) {
     if (dim + 1 == nd)
-      json.literal(number_json(*block.values, type, first + k));
+      json.literal(element_json(block.values.get(), block.wide.get(), type, first + k));
     else
       write_nested(json, block, dim + 1, first + k * stride);
   }

@@ -50,6 +50,8 @@ void print_atts(std::ostream& os, const std::vector<AttInfo>& atts, size_t inden
     os << lead;
     if (att.values)
       write_value_list(os, *att.values, att.type, display_width(lead));
+    else if (att.wide)
+      write_value_list(os, *att.wide, display_width(lead));
     else
       os << "(unreadable)";
     os << '\n';

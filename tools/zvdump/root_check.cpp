@@ -55,8 +55,8 @@ std::string blob_problem(int fd, uint64_t file_size, const Root& root, RootResul
   if (!range_crc(fd, root.blob_offset, root.blob_offset + root.blob_length, crc))
     return blob + " cannot be read (" + std::strerror(errno) + ")";
   if (crc != root.blob_crc) return blob + ": check value does not match";
-  SlotResult header =
-      check_slot(fd, file_size, root.blob_offset, root.blob_length, 8, &result.schema);
+  SlotResult header = check_slot(fd, file_size, root.blob_offset, root.blob_length, 8,
+                                 kLastExtentType, &result.schema);
   if (header.state == SlotState::empty) return blob + ": no header preamble";
   if (header.state == SlotState::damaged) return blob + ": " + header.problem;
   if (header.generation != root.generation)

@@ -41,7 +41,7 @@ std::string byte_range(uint64_t first, uint64_t last) {
 }
 
 SlotResult check_slot(int fd, uint64_t file_size, uint64_t begin, uint64_t slot_size, int width,
-                      HeaderSummary* summary) {
+                      uint32_t last_type, HeaderSummary* summary) {
   SlotResult result;
   unsigned char preamble[24];
   if (!read_at(fd, begin, preamble, sizeof preamble)) {
@@ -73,7 +73,7 @@ SlotResult check_slot(int fd, uint64_t file_size, uint64_t begin, uint64_t slot_
           "check value does not match the header (" + byte_range(begin, begin + length - 1) + ")";
     } else {
       FileReader body(fd, begin + 24, begin + length);
-      if (check_header_body(body, width, result.problem, summary))
+      if (check_header_body(body, width, last_type, result.problem, summary))
         result.state = SlotState::sound;
       else
         result.problem = "malformed header: " + result.problem;

@@ -22,10 +22,10 @@ struct SlotResult {
 };
 
 // The slot of `slot_size` bytes at `begin` of the file open as `fd`, of
-// `file_size` bytes; width 4 (compact) or 8 (large).  `summary`, when
-// given, receives the schema of a sound header.
+// `file_size` bytes; width and last_type as for check_header_body.
+// `summary`, when given, receives the schema of a sound header.
 SlotResult check_slot(int fd, uint64_t file_size, uint64_t begin, uint64_t slot_size, int width,
-                      HeaderSummary* summary = nullptr);
+                      uint32_t last_type, HeaderSummary* summary = nullptr);
 
 // The CRC-32C of the file's bytes [begin, end), read in pieces; false when
 // they cannot be read.

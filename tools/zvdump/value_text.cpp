@@ -33,6 +33,13 @@ std::vector<std::string> element_texts(ZvValues& values, ZvType type) {
   return texts;
 }
 
+std::vector<std::string> element_texts(const WideValues& values) {
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<size_t>(values.num()));
+  for (long i = 0; i < values.num(); ++i) texts.push_back(values.text(i));
+  return texts;
+}
+
 void write_wrapped(std::ostream& os, const std::vector<std::string>& items, size_t first,
                    size_t last, size_t column, size_t width) {
   size_t at = column;
@@ -54,17 +61,28 @@ void write_wrapped(std::ostream& os, const std::vector<std::string>& items, size
   }
 }
 
-void write_value_list(std::ostream& os, ZvValues& values, ZvType type, size_t column) {
-  if (type == zvTypeChar) {
-    os << quoted_text(static_cast<const char*>(values.base()), static_cast<size_t>(values.num()));
-    return;
-  }
-  std::vector<std::string> texts = element_texts(values, type);
+namespace {
+
+void write_number_list(std::ostream& os, const std::vector<std::string>& texts, size_t column) {
   if (texts.empty()) {
     os << "(none)";
     return;
   }
   write_wrapped(os, texts, 0, texts.size(), column);
+}
+
+}  // namespace
+
+void write_value_list(std::ostream& os, ZvValues& values, ZvType type, size_t column) {
+  if (type == zvTypeChar) {
+    os << quoted_text(static_cast<const char*>(values.base()), static_cast<size_t>(values.num()));
+    return;
+  }
+  write_number_list(os, element_texts(values, type), column);
+}
+
+void write_value_list(std::ostream& os, const WideValues& values, size_t column) {
+  write_number_list(os, element_texts(values), column);
 }
 
 }  // namespace zvdump

@@ -17,12 +17,15 @@
 
 #include <zarvo.hpp>
 
+#include "wide_values.hpp"
+
 namespace zvdump {
 
 inline constexpr size_t kLineWidth = 80;
 
 // One text per element of a buffer of a numeric type (byte included).
 std::vector<std::string> element_texts(ZvValues& values, ZvType type);
+std::vector<std::string> element_texts(const WideValues& values);
 
 // Writes items[first, last) separated by ", ", the cursor standing at
 // `column`; a line that would pass `width` continues on the next line,
@@ -33,6 +36,7 @@ void write_wrapped(std::ostream& os, const std::vector<std::string>& items, size
 // The values of an attribute or a 1-D block as one wrapped text: a quoted
 // text for char, the numbers otherwise, "(none)" for an empty number list.
 void write_value_list(std::ostream& os, ZvValues& values, ZvType type, size_t column);
+void write_value_list(std::ostream& os, const WideValues& values, size_t column);
 
 }  // namespace zvdump
 

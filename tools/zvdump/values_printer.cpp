@@ -50,8 +50,11 @@ void print_rows(std::ostream& os, const ValueBlock& block) {
   }
   ZvType type = block.var->type;
   std::vector<std::string> texts;
-  if (type != zvTypeChar) texts = element_texts(*block.values, type);
-  const char* chars = static_cast<const char*>(block.values->base());
+  if (block.wide)
+    texts = element_texts(*block.wide);
+  else if (type != zvTypeChar)
+    texts = element_texts(*block.values, type);
+  const char* chars = type == zvTypeChar ? static_cast<const char*>(block.values->base()) : nullptr;
   size_t column = kRowIndent + label_width + 2;
   for (long r = 0; r < rows; ++r) {
     os << std::string(kRowIndent, ' ') << padded(labels[r], label_width) << "  ";
@@ -65,14 +68,18 @@ void print_rows(std::ostream& os, const ValueBlock& block) {
 }
 
 void print_block(std::ostream& os, const ValueBlock& block) {
-  if (block.count.size() > 1 && block.values->num() == 0) {
+  long size = block.wide ? block.wide->num() : block.values->num();
+  if (block.count.size() > 1 && size == 0) {
     os << block_title(block) << " = (none)\n";
     return;
   }
   if (block.count.size() <= 1) {
     std::string lead = block_title(block) + " = ";
     os << lead;
-    write_value_list(os, *block.values, block.var->type, display_width(lead));
+    if (block.wide)
+      write_value_list(os, *block.wide, display_width(lead));
+    else
+      write_value_list(os, *block.values, block.var->type, display_width(lead));
     os << '\n';
     return;
   }

@@ -1,6 +1,7 @@
 // fill_skipping.cpp - the fill value of a variable, and writes around it.
 #include "fill_skipping.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include <zarvo.h>
@@ -31,6 +32,16 @@ std::vector<unsigned char> default_fill(int type) {
       return bytes_of(ZV_FILL_FLOAT);
     case ZV_DOUBLE:
       return bytes_of(ZV_FILL_DOUBLE);
+    case ZV_INT8:
+      return bytes_of(static_cast<int8_t>(ZV_FILL_INT8));
+    case ZV_UINT16:
+      return bytes_of(static_cast<uint16_t>(ZV_FILL_UINT16));
+    case ZV_UINT32:
+      return bytes_of(static_cast<uint32_t>(ZV_FILL_UINT32));
+    case ZV_INT64:
+      return bytes_of(static_cast<int64_t>(ZV_FILL_INT64));
+    case ZV_UINT64:
+      return bytes_of(static_cast<uint64_t>(ZV_FILL_UINT64));
     default:
       return {};
   }

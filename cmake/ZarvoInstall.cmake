@@ -2,7 +2,11 @@
 # package Zarvo (targets Zarvo::zarvo and Zarvo::zarvocxx) and pkg-config files.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS zarvo zarvocxx
+set(ZARVO_INSTALLED_LIBRARIES zarvo zarvocxx)
+if(ZARVO_WITH_MPI)
+  list(APPEND ZARVO_INSTALLED_LIBRARIES zarvo_mpi)
+endif()
+install(TARGETS ${ZARVO_INSTALLED_LIBRARIES}
   EXPORT ZarvoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

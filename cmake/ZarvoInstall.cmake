@@ -2,11 +2,7 @@
 # package Zarvo (targets Zarvo::zarvo and Zarvo::zarvocxx) and pkg-config files.
 include(CMakePackageConfigHelpers)
 
-set(ZARVO_INSTALLED_LIBRARIES zarvo zarvocxx)
-if(ZARVO_WITH_MPI)
-  list(APPEND ZARVO_INSTALLED_LIBRARIES zarvo_mpi)
-endif()
-install(TARGETS ${ZARVO_INSTALLED_LIBRARIES}
+install(TARGETS zarvo zarvocxx
   EXPORT ZarvoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -16,6 +12,16 @@ install(TARGETS ${ZARVO_INSTALLED_LIBRARIES}
 install(EXPORT ZarvoTargets
   NAMESPACE Zarvo::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Zarvo)
+
+if(ZARVO_WITH_MPI)
+  install(TARGETS zarvo_mpi
+    EXPORT ZarvoMpiTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT ZarvoMpiTargets
+    NAMESPACE Zarvo::
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Zarvo)
+endif()
 
 configure_package_config_file(
   ${PROJECT_SOURCE_DIR}/cmake/ZarvoConfig.cmake.in

@@ -17,6 +17,18 @@
 
 #include "mpi_job.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZVT_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZVT_LEAK_CHECK 1
+#endif
+#ifdef ZVT_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace zvmpitest;
 
 namespace {
@@ -155,6 +167,11 @@ int main(int argc, char** argv) {
     Crash(dir);
   else
     return 2;
+#ifdef ZVT_LEAK_CHECK
+  // Now, while the MPI runtime's plugins are still loaded: at exit they are
+  // gone, and what they keep on purpose could no longer be told by name.
+  __lsan_do_leak_check();
+#endif
   MPI_Finalize();
   return 0;
 }

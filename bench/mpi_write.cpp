@@ -4,7 +4,7 @@
 // and straight through MPI_File_write_at_all; each trial ends with the data
 // synced and the file closed.  Run: mpirun -n N zarvo_mpi_bench DIR [MiB]
 // [trials].  The figure is the job's time (the slowest process), median of
-// the trials, variants interleaved.
+// the trials and best trial, variants interleaved.
 #include <mpi.h>
 #include <zarvo_mpi.h>
 
@@ -102,17 +102,33 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < job.block.size(); ++i) job.block[i] = static_cast<float>(i % 1000);
   std::vector<double> independent, collective, direct;
   const std::string zv = dir + "/w12.zv", raw = dir + "/w12.raw";
+  // Every trial starts without its file, so that each allocates its blocks
+  // anew (cutting or overwriting an old file would cost another amount).
+  auto fresh = [&](const std::string& path) {
+    if (job.rank == 0) MPI_File_delete(path.c_str(), MPI_INFO_NULL);
+    MPI_Barrier(MPI_COMM_WORLD);
+  };
   for (int t = 0; t < trials; ++t) {
+    fresh(raw);
     direct.push_back(Slowest(Direct(job, raw)));
+    fresh(zv);
     independent.push_back(Slowest(Zarvo(job, zv, false)));
+    fresh(zv);
     collective.push_back(Slowest(Zarvo(job, zv, true)));
   }
   if (job.rank == 0) {
-    const double d = Median(direct), i = Median(independent), c = Median(collective);
-    std::printf(
-        "W12 %d ranks, %ld MiB: write_at_all %.3f s (%.0f MiB/s); zarvo independent "
-        "%.3f s (%.2fx); zarvo collective %.3f s (%.2fx)\n",
-        job.ranks, mib, d, mib / d, i, i / d, c, c / d);
+    // The best trial as well: on a shared machine it shows the cost of the
+    // work itself, the median that of the work among the neighbours'.
+    for (bool best : {false, true}) {
+      auto pick = [&](const std::vector<double>& v) {
+        return best ? *std::min_element(v.begin(), v.end()) : Median(v);
+      };
+      const double d = pick(direct), i = pick(independent), c = pick(collective);
+      std::printf(
+          "W12 %d ranks, %ld MiB, %s of %d: write_at_all %.3f s (%.0f MiB/s); zarvo "
+          "independent %.3f s (%.2fx); zarvo collective %.3f s (%.2fx)\n",
+          job.ranks, mib, best ? "best" : "median", trials, d, mib / d, i, i / d, c, c / d);
+    }
   }
   MPI_Finalize();
   return 0;

@@ -1,8 +1,9 @@
 // Processes of one MPI job writing one file together, run by ctest under
 // mpirun with 1, 2 and 4 processes.  Modes:
 //   same DIR        the group writes rows, column bands (collectively) and
-//                   records; the file equals, byte for byte, the one a serial
-//                   program writes with the same calls' values.
+//                   records, then reopens the file and appends; the file
+//                   equals, byte for byte, the one a serial program writes
+//                   with the same values.
 //   differ DIR      definitions, and commit calls, that differ fail every
 //                   process with ZV_EMPIDIFF.
 //   crash DIR       writes, syncs, writes more, and every process kills itself.
@@ -36,6 +37,7 @@ namespace {
 int rank = 0, ranks = 1;
 
 constexpr long kSyncedRecords = 10;
+constexpr long kAllRecords = kRecords + 45;  // reaches a 64 KiB block
 
 void PutRecords(int id, const Ids& v, long from, long to) {
   for (long t = from; t < to; ++t)
@@ -65,14 +67,52 @@ void WriteSerially(const std::string& path) {
   ZVT_CHECK(zvclose(id) == 0);
 }
 
+// Opened again by the group: more records, by turns.  Then read-only: each
+// process reads its band of rows back.
+void Reopen(const std::string& path, const Ids& v) {
+  int id = -1;
+  ZVT_CHECK(zvmpiopen(path.c_str(), ZV_WRITE, MPI_COMM_WORLD, MPI_INFO_NULL, &id) == 0);
+  PutRecords(id, v, kRecords, kAllRecords);
+  ZVT_CHECK(zvclose(id) == 0);
+  ZVT_CHECK(zvmpiopen(path.c_str(), ZV_NOWRITE, MPI_COMM_WORLD, MPI_INFO_NULL, &id) == 0);
+  long first = 0, count = 0;
+  RowBand(rank, ranks, &first, &count);
+  std::vector<float> band(static_cast<size_t>(count * kColumns));
+  const long start[2] = {first, 0}, edge[2] = {count, kColumns};
+  ZVT_CHECK(zvvarget(id, v.rows, start, edge, band.data()) == 0);
+  for (long i = 0; i < count * kColumns; ++i)
+    ZVT_CHECK(band[i] == RowValue(first + i / kColumns, i % kColumns));
+  ZVT_CHECK(zvsync(id) == -1 && zverr == ZV_EINVAL);  // a group's reader cannot follow
+  ZVT_CHECK(zvclose(id) == 0);
+}
+
+void AppendSerially(const std::string& path, const Ids& v) {
+  int id = -1;
+  ZVT_CHECK(zv__open(path.c_str(), ZV_WRITE, nullptr, &id) == 0);
+  for (long t = kRecords; t < kAllRecords; ++t) PutRecord(id, v, t);
+  ZVT_CHECK(zvclose(id) == 0);
+}
+
 std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+void ExpectSameBytes(const std::string& path, const std::string& serial) {
+  const std::string a = Bytes(path), b = Bytes(serial);
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  if (a != b)
+    std::fprintf(stderr, "files differ: %zu and %zu bytes, first difference at %zu\n", a.size(),
+                 b.size(), at);
+  ZVT_CHECK(a == b);
+}
+
 void Same(const std::string& dir) {
   const std::string path = dir + "/group.zv", serial = dir + "/serial.zv";
   int id = -1;
+  // Only the extent format can be written by a group.
+  ZVT_CHECK(zvmpicreate(path.c_str(), 0, MPI_COMM_WORLD, MPI_INFO_NULL, &id) == ZV_EINVAL);
   ZVT_CHECK(zvmpicreate(path.c_str(), ZV_EXTENT, MPI_COMM_WORLD, MPI_INFO_NULL, &id) == 0);
   if (rank == 0) {  // the group's lock keeps other writers out
     int other = -1;
@@ -85,17 +125,19 @@ void Same(const std::string& dir) {
   PutRecords(id, v, 0, kRecords);
   ZVT_CHECK(zvclose(id) == 0);
   MPI_Barrier(MPI_COMM_WORLD);
-  if (rank != 0) return;
-  WriteSerially(serial);
-  CheckValues(path, kRecords);
-  CheckValues(serial, kRecords);
-  const std::string a = Bytes(path), b = Bytes(serial);
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  if (a != b)
-    std::fprintf(stderr, "files differ: %zu and %zu bytes, first difference at %zu\n", a.size(),
-                 b.size(), at);
-  ZVT_CHECK(a == b);
+  if (rank == 0) {
+    WriteSerially(serial);
+    CheckValues(path, kRecords);
+    ExpectSameBytes(path, serial);
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+  Reopen(path, v);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (rank == 0) {
+    AppendSerially(serial, v);
+    CheckValues(path, kAllRecords);
+    ExpectSameBytes(path, serial);
+  }
 }
 
 void Differ(const std::string& dir) {

@@ -18,6 +18,8 @@ namespace zvmpitest {
 constexpr long kRows = 37;
 constexpr long kColumns = 1000;
 constexpr long kRecords = 29;
+// After a reopen, appended up to here (into a 64 KiB record block).
+constexpr long kAllRecords = kRecords + 45;
 // Nobody writes this record nor the last row: they read as fill, and the
 // record is a hole below the written front that the commit must fill.
 constexpr long kSkippedRecord = 2;

@@ -13,10 +13,9 @@
 #include <zarvo_mpi.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 
 #include "mpi_job.h"
+#include "serial_twin.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -37,7 +36,6 @@ namespace {
 int rank = 0, ranks = 1;
 
 constexpr long kSyncedRecords = 10;
-constexpr long kAllRecords = kRecords + 45;  // reaches a 64 KiB block
 
 void PutRecords(int id, const Ids& v, long from, long to) {
   for (long t = from; t < to; ++t)
@@ -54,21 +52,6 @@ void WriteShare(int id, const Ids& v) {
   PutColumns(id, v, first, count);  // a zero count still takes part
 }
 
-void WriteSerially(const std::string& path) {
-  int id = -1;
-  ZVT_CHECK(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &id) == 0);
-  Ids v = Define(id, false);
-  ZVT_CHECK(zvendef(id) == 0);
-  PutRows(id, v, 0, kUnwrittenRow);
-  PutColumns(id, v, 0, kColumns);
-  ZVT_CHECK(zvsync(id) == 0);
-  for (long t = 0; t < kRecords; ++t)
-    if (t != kSkippedRecord) PutRecord(id, v, t);
-  ZVT_CHECK(zvclose(id) == 0);
-}
-
-// Opened again by the group: more records, by turns.  Then read-only: each
-// process reads its band of rows back.
 void Reopen(const std::string& path, const Ids& v) {
   int id = -1;
   ZVT_CHECK(zvmpiopen(path.c_str(), ZV_WRITE, MPI_COMM_WORLD, MPI_INFO_NULL, &id) == 0);
@@ -84,28 +67,6 @@ void Reopen(const std::string& path, const Ids& v) {
     ZVT_CHECK(band[i] == RowValue(first + i / kColumns, i % kColumns));
   ZVT_CHECK(zvsync(id) == -1 && zverr == ZV_EINVAL);  // a group's reader cannot follow
   ZVT_CHECK(zvclose(id) == 0);
-}
-
-void AppendSerially(const std::string& path, const Ids& v) {
-  int id = -1;
-  ZVT_CHECK(zv__open(path.c_str(), ZV_WRITE, nullptr, &id) == 0);
-  for (long t = kRecords; t < kAllRecords; ++t) PutRecord(id, v, t);
-  ZVT_CHECK(zvclose(id) == 0);
-}
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void ExpectSameBytes(const std::string& path, const std::string& serial) {
-  const std::string a = Bytes(path), b = Bytes(serial);
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  if (a != b)
-    std::fprintf(stderr, "files differ: %zu and %zu bytes, first difference at %zu\n", a.size(),
-                 b.size(), at);
-  ZVT_CHECK(a == b);
 }
 
 void Same(const std::string& dir) {

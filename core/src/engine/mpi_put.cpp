@@ -63,6 +63,7 @@ int OpenFile::PutCollective(int varid, const long* start, const long* count, con
   if (status == ZV_NOERR) status = extent_->pending().FlushAll(io_.get());
   if (status == ZV_NOERR) status = io_->Flush();
   std::vector<WritePiece> pieces;
+  std::vector<WriteMark> written;  // noted once the transfer succeeded
   if (status == ZV_NOERR && slab.values() > 0)
     status = slab.ForEachRun([&](uint64_t logical, uint64_t n, uint64_t memory) {
       while (n > 0) {
@@ -71,7 +72,7 @@ int OpenFile::PutCollective(int varid, const long* start, const long* count, con
         const uint64_t within = logical - e->logical;
         const uint64_t k = std::min(n, e->length - within);
         pieces.push_back(WritePiece{e->file + within, bytes + memory, static_cast<size_t>(k)});
-        if (within + k > e->init) marks_->Note(varid, e->logical, within, within + k);
+        if (within + k > e->init) written.push_back(WriteMark{0, e->logical, within, within + k});
         logical += k;
         memory += k;
         n -= k;
@@ -80,6 +81,7 @@ int OpenFile::PutCollective(int varid, const long* start, const long* count, con
     });
   if ((status = collective_->AgreeStatus(status)) != ZV_NOERR) return status;
   if ((status = collective_->WriteAll(std::move(pieces))) != ZV_NOERR) return status;
+  for (const WriteMark& m : written) marks_->Note(varid, m.extent, m.begin, m.end);
   if (slab.values() > 0 && slab.record_end() > schema_.numrecs) {
     schema_.numrecs = slab.record_end();
     header_changed_ = true;

@@ -13,6 +13,16 @@ install(EXPORT ZarvoTargets
   NAMESPACE Zarvo::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Zarvo)
 
+if(ZARVO_WITH_MPI)
+  install(TARGETS zarvo_mpi
+    EXPORT ZarvoMpiTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT ZarvoMpiTargets
+    NAMESPACE Zarvo::
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Zarvo)
+endif()
+
 configure_package_config_file(
   ${PROJECT_SOURCE_DIR}/cmake/ZarvoConfig.cmake.in
   ${PROJECT_BINARY_DIR}/ZarvoConfig.cmake

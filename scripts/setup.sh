@@ -14,7 +14,8 @@ case "${1:-}" in
               libbenchmark-dev libclang-rt-14-dev python3 python3-numpy
               python3-xarray python3-pytest python3-dask python3-distributed
               python3-tqdm python3-cftime python3-pip python3-venv
-              python3-setuptools python3-wheel libzstd-dev liblz4-dev zlib1g-dev) ;;
+              python3-setuptools python3-wheel libzstd-dev liblz4-dev zlib1g-dev
+              libopenmpi-dev openmpi-bin) ;;
   *) echo "usage: scripts/setup.sh [--run]" >&2; exit 2 ;;
 esac
 

@@ -160,6 +160,7 @@ extern "C" {
 #define ZV_EBUSY (-32)        /* the file changed too fast for a reader to follow; try again */
 #define ZV_ELINKS (-33)       /* the file has several hard links: it cannot be rewritten */
 #define ZV_EFILLVALUE (-34)   /* a variable's _FillValue cannot change once it has storage */
+#define ZV_EMPIDIFF (-35)     /* the processes of an MPI job disagree (definitions, calls, a failure) */
 
 /* A file's lengths are checked against the data it really holds before
  * anything that large is allocated: a sparse file claiming a huge header is

@@ -76,6 +76,7 @@ ZV_EFORKED = -31
 ZV_EBUSY = -32
 ZV_ELINKS = -33
 ZV_EFILLVALUE = -34
+ZV_EMPIDIFF = -35
 
 STATUS_NAMES = {value: name for name, value in globals().items()
                 if name.startswith("ZV_E") or name == "ZV_NOERR"}

@@ -138,6 +138,8 @@ const char* zvstrerror(int status) {
              "them";
     case ZV_EFILLVALUE:
       return "the variable's _FillValue cannot change once it has storage";
+    case ZV_EMPIDIFF:
+      return "the processes that opened the file together disagree, or another of them failed";
     default:
       return "unknown status";
   }

@@ -97,7 +97,8 @@ int OpenFile::Redef() {
 }
 
 int OpenFile::Sync() {
-  if (!writable_) return ReaderSync();
+  // A group's reader would follow the writer each on its own, out of step.
+  if (!writable_) return collective_ ? ZV_EINVAL : ReaderSync();
   if (int status = CheckOwnedForCertain()) return status;
   if (defining_) return ZV_EINDEFINE;
   return Commit(true);

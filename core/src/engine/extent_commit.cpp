@@ -15,6 +15,7 @@ namespace zarvo {
 namespace internal {
 
 int OpenFile::CommitExtent(bool durable) {
+  if (collective_) return CommitCollective(durable);
   int status = extent_->pending().FlushAll(io_.get());
   if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
@@ -63,6 +64,7 @@ int OpenFile::EndefExtent() {
   Layout layout;
   int status = ComputeExtentLayout(schema_, &layout);
   if (status != ZV_NOERR) return status;
+  const int first_new = vars_at_redef_;
   extent_->SetVariableCount(schema_.vars.size());
   header_changed_ = true;
   if ((status = Commit(false)) != ZV_NOERR) return status;
@@ -70,7 +72,7 @@ int OpenFile::EndefExtent() {
   defining_ = false;
   fresh_ = false;
   vars_at_redef_ = static_cast<int>(schema_.vars.size());
-  return ZV_NOERR;
+  return collective_ ? MapFixedEagerly(first_new) : ZV_NOERR;
 }
 
 }  // namespace internal

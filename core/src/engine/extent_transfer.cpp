@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/collective.h"
 #include "engine/extent_store.h"
 #include "engine/fill.h"
 #include "engine/hyperslab.h"
@@ -40,6 +41,7 @@ void FillMemory(unsigned char* out, uint64_t n, const FillElement& fill) {
 }  // namespace
 
 int OpenFile::WriteExtentBytes(int varid, uint64_t logical, const unsigned char* data, uint64_t n) {
+  if (collective_) return WriteExtentBytesCollective(varid, logical, data, n);
   const VarPlace& place = layout_.vars[static_cast<size_t>(varid)];
   const FillElement fill = VariableFill(schema_.vars[static_cast<size_t>(varid)]);
   while (n > 0) {
@@ -70,6 +72,8 @@ int OpenFile::WriteExtentBytes(int varid, uint64_t logical, const unsigned char*
 
 int OpenFile::PutExtent(int varid, const long* start, const long* count, const void* values,
                         ValueKind kind) {
+  if (collective_ && collective_->IsCollective(varid))
+    return PutCollective(varid, start, count, values, kind);
   int status = CheckWritable();
   if (status != ZV_NOERR) return status;
   if (defining_) return ZV_EINDEFINE;

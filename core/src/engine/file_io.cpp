@@ -86,7 +86,7 @@ int FileIo::Write(uint64_t offset, const void* data, size_t n) {
   }
   if (window_length_ > 0) {
     uint64_t end = window_offset_ + window_length_;
-    if (offset >= window_offset_ && offset <= end + kMaxGap &&
+    if (offset >= window_offset_ && offset <= end + (load_gaps_ ? kMaxGap : 0) &&
         offset + n - window_offset_ <= capacity_)
       return ExtendWindow(offset, data, n);
     int status = Flush();

@@ -49,6 +49,11 @@ class FileIo {
   // Flush, then make every byte written durable.
   int Sync();
 
+  // Whether a short gap before a buffered write is loaded from the file and
+  // written back with it.  Off where other processes write the same file:
+  // the gap may be theirs.
+  void set_load_gaps(bool load) { load_gaps_ = load; }
+
   // Forgets the window without writing it (the file is being abandoned).
   void Discard() { window_length_ = 0; }
 
@@ -67,6 +72,7 @@ class FileIo {
   std::vector<unsigned char> window_;  // allocated at the first buffered write
   uint64_t window_offset_ = 0;
   size_t window_length_ = 0;
+  bool load_gaps_ = true;
 };
 
 }  // namespace internal

@@ -3,9 +3,11 @@
 
 #include <cerrno>
 
+#include "engine/collective.h"
 #include "engine/extent_reader.h"
 #include "engine/extent_store.h"
 #include "engine/header_reader.h"
+#include "engine/mpi_marks.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
 #include "format/header_codec.h"
@@ -76,7 +78,8 @@ void OpenFile::AdoptHeader(const Prologue& prologue, CurrentHeader&& header) {
 int OpenFile::Open(const std::string& path, const OpenOptions& options,
                    std::unique_ptr<OpenFile>* out) {
   std::unique_ptr<OpenFile> f(new OpenFile());
-  int status = LocateFile(CurrentEnv(), path, &f->directory_, &f->name_);
+  int status =
+      LocateFile(options.env ? options.env : CurrentEnv(), path, &f->directory_, &f->name_);
   if (status != ZV_NOERR) return status;
   std::unique_ptr<EnvFile> file;
   status = OpenNamedFile(f->directory_.get(), f->name_, path,
@@ -122,7 +125,8 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
   if (kPrologueSize + 2 * slot_size >= FormatLimit(format)) return ZV_ETOOBIG;
 
   std::unique_ptr<OpenFile> f(new OpenFile());
-  int status = LocateFile(CurrentEnv(), path, &f->directory_, &f->name_);
+  int status =
+      LocateFile(options.env ? options.env : CurrentEnv(), path, &f->directory_, &f->name_);
   if (status != ZV_NOERR) return status;
   std::unique_ptr<EnvFile> file;
   // Locked before it is cut: a file that a writer holds is left alone.

@@ -52,6 +52,7 @@ enum class ValueKind { kNative, kLongToInt };
 
 struct OpenOptions {
   bool writable = false;
+  Env* env = nullptr;  // null: CurrentEnv()
   size_t buffer_size = kDefaultBufferSize;
 };
 
@@ -59,11 +60,14 @@ struct CreateOptions {
   bool no_clobber = false;
   bool large = false;
   bool extent = false;          // format 3 (64-bit sizes implied)
+  Env* env = nullptr;           // null: CurrentEnv()
   uint64_t header_reserve = 0;  // 0: kDefaultHeaderReserve
   size_t buffer_size = kDefaultBufferSize;
 };
 
+class Collective;
 class ExtentStore;
+class WriteMarks;
 
 class OpenFile {
  public:
@@ -108,6 +112,13 @@ class OpenFile {
   // The attribute list of a variable id, or of the globals for -1; null
   // for any other id.
   const AttributeList* Attributes(int varid) const;
+
+  // Several processes writing one format-3 file together (mpi_*.cpp): set
+  // once, right after Open or Create on every process of the group, before
+  // any other call.  ZV_EINVAL for formats 1 and 2.  From then on commits
+  // and collective puts are steps of the whole group.
+  int AttachCollective(std::unique_ptr<Collective> group);
+  Collective* collective() const { return collective_.get(); }
 
  private:
   OpenFile() = default;
@@ -155,6 +166,17 @@ class OpenFile {
   int GetExtent(int varid, const long* start, const long* count, void* values,
                 ValueKind kind) const;
   int WriteExtentBytes(int varid, uint64_t logical, const unsigned char* data, uint64_t n);
+  // The group's versions (mpi_*.cpp).
+  int CommitCollective(bool durable);
+  int CheckSameCall(bool durable);
+  int AgreeWrites();
+  int WriteBlobCollective(bool durable);
+  int MapFixedEagerly(int first_var);
+  int MapRecordsThrough(uint64_t records);
+  int WriteExtentBytesCollective(int varid, uint64_t logical, const unsigned char* data,
+                                 uint64_t n);
+  int PutCollective(int varid, const long* start, const long* count, const void* values,
+                    ValueKind kind);
 
   // Only Open and Create make an OpenFile: this is the process that opened it.
   const pid_t opener_ = CurrentProcess();
@@ -182,6 +204,8 @@ class OpenFile {
   bool header_changed_ = false;          // the header in memory differs from the newest on disk
   bool sync_failed_ = false;             // a sync failed: what it covered may be lost
   std::unique_ptr<ExtentStore> extent_;  // format 3 only: where the data lies
+  std::unique_ptr<WriteMarks> marks_;    // with a group: what this process wrote since the commit
+  std::unique_ptr<Collective> collective_;
 };
 
 }  // namespace internal

@@ -1,0 +1,70 @@
+/* zarvo_mpi.h - one format-3 file written by all processes of an MPI
+ * communicator (library zarvo_mpi, built with ZARVO_WITH_MPI).
+ *
+ * zarvo_mpi is the whole core library with these calls added: a program
+ * links it instead of zarvo (not both), and every other call of zarvo.h
+ * works on the ids made here.
+ *
+ * Collective calls: zvmpicreate, zvmpiopen, and on their ids every
+ * definition, zvendef, zvredef, zvsync, zvclose and zvabort.  Every process
+ * of the communicator makes them, with the same arguments, in the same
+ * order.  Definitions are compared at each commit: processes whose schemas
+ * (or commit calls) differ all fail it with ZV_EMPIDIFF and stay as they
+ * were (zvendef stays in define mode).  A process whose own commit fails
+ * (ZV_EIO...) reports its status; the others report ZV_EMPIDIFF.
+ *
+ * Transfers are independent by default: each process puts and gets its own
+ * slabs whenever it likes.  Values written since the last commit are the
+ * file's only once the next commit (zvsync, zvclose...) returns; until then
+ * a process's reads of them are unspecified.  Records added by any process
+ * count for all at that commit.  The fill value goes where no process wrote
+ * below the highest written byte of a block.
+ *
+ * Only the extent format (ZV_EXTENT, format 3) is supported: zvmpicreate
+ * without ZV_EXTENT, and zvmpiopen of a format 1 or 2 file, fail with
+ * ZV_EINVAL.  zvsync on a file opened read-only this way fails with
+ * ZV_EINVAL (reopen to follow a writer).  Under ZV_FATAL a failing process
+ * exits alone; the others wait in the next collective call, as MPI does.
+ * MPI must be initialized before these calls and finalized only after the
+ * file is closed. */
+#ifndef ZARVO_MPI_H
+#define ZARVO_MPI_H
+
+#include <mpi.h>
+#include <zarvo.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#pragma GCC visibility push(default)
+
+/* Creates path on every process of comm (collective).  mode: ZV_EXTENT,
+ * optionally with ZV_NOCLOBBER and ZV_LARGE.  info goes to MPI_File_open
+ * (MPI_INFO_NULL for none).  Process 0 takes the writer's lock for the
+ * whole group: a writer outside the group is refused with ZV_ELOCKED, and
+ * a create over a file another writer holds fails with it on every process.
+ * Returns 0 and the id in *id (ids may differ between processes), or a
+ * status, the same on every process. */
+int zvmpicreate(const char* path, int mode, MPI_Comm comm, MPI_Info info, int* id);
+
+/* Opens an existing format-3 file on every process of comm (collective);
+ * mode ZV_WRITE or ZV_NOWRITE.  A writable open maps every fixed variable's
+ * storage that is still missing, so that all processes agree on it. */
+int zvmpiopen(const char* path, int mode, MPI_Comm comm, MPI_Info info, int* id);
+
+/* Makes the puts of variable varid collective (1) or independent (0), on
+ * this process: every process should set the same.  A collective put is
+ * made by every process, each with its own slab or a zero count, and is one
+ * MPI_File_write_at_all.  Not collective itself.  -1 and zverr on failure:
+ * ZV_EBADID, ZV_EINVAL (not an MPI file, or collective not 0 or 1),
+ * ZV_ENOTVAR. */
+int zvmpicollective(int id, int varid, int collective);
+
+#pragma GCC visibility pop
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZARVO_MPI_H */

@@ -122,11 +122,12 @@ def select(key, shape, growable_axis=None, value_shape=None):
     return axes, has_ellipsis
 
 
-def simple_slab(key, shape):
-    """(corner, edges, result shape) for the commonest key, one integer or
-    unit-step slice per axis, without building Axis objects; the result
-    shape keeps the sliced axes (an empty one: a single value).  None for
-    any other key, which the general path then resolves (or refuses)."""
+def simple_slab(key, shape, itemsize=1):
+    """(corner, edges, result shape, bytes) for the commonest key, one
+    integer or unit-step slice per axis, without building Axis objects; the
+    result shape keeps the sliced axes (an empty one: a single value), and
+    bytes is the slab's size in elements of `itemsize` bytes.  None for any
+    other key, which the general path then resolves (or refuses)."""
     if type(key) is not tuple:
         key = (key,)
     if not shape or len(key) > len(shape):
@@ -134,23 +135,25 @@ def simple_slab(key, shape):
     if len(key) < len(shape):
         key = key + (slice(None),) * (len(shape) - len(key))
     corner, edges, kept = [], [], []
-    for item, size in zip(key, shape):
+    size = itemsize
+    for item, length in zip(key, shape):
         kind = type(item)
         if kind is int:
-            index = item + size if item < 0 else item
-            if not 0 <= index < size:
+            index = item + length if item < 0 else item
+            if not 0 <= index < length:
                 return None
             corner.append(index)
             edges.append(1)
         elif kind is slice and item.step is None:
-            start, stop, _ = item.indices(size)
+            start, stop, _ = item.indices(length)
             length = stop - start if stop > start else 0
             corner.append(start)
             edges.append(length)
             kept.append(length)
+            size *= length
         else:
             return None
-    return corner, edges, tuple(kept)
+    return corner, edges, tuple(kept), size
 
 
 def covering_slab(axes):

@@ -121,9 +121,17 @@ class Variable:
         return values if dtype is None else values.astype(dtype, copy=False)
 
     def get(self, key=Ellipsis, out=None):
+        # Once the layout is known the short path goes first: it takes only
+        # integers and slices, so an orthogonal key falls through to its test
+        # unread, and a small read skips that test's cost.
+        known = out is None and self._fixed is not None
+        if known:
+            values = self._get_simple(key)
+            if values is not _NOT_SIMPLE:
+                return values
         if orthogonal.is_orthogonal(key):
             return orthogonal.get(self, key, out)
-        if out is None:
+        if out is None and not known:
             values = self._get_simple(key)
             if values is not _NOT_SIMPLE:
                 return values
@@ -147,25 +155,26 @@ class Variable:
         A record index that is a plain non-negative integer needs no record
         count: the core refuses it if it is past the end, and the general
         path then says why."""
-        dtype, _, lengths, record = self._fixed_layout()
+        dtype, _, lengths, record = self._fixed or self._fixed_layout()
         guessed = False
         if record < 0:
             shape = lengths
         else:
             first = key[0] if type(key) is tuple and key else key
             guessed = type(first) is int and first >= 0
+            if not guessed and orthogonal.is_orthogonal(key):
+                return _NOT_SIMPLE  # before asking the record count
             shape = (first + 1,) + lengths[1:] if guessed else self._layout()[1]
-        simple = indexing.simple_slab(key, shape)
+        simple = indexing.simple_slab(key, shape, dtype.itemsize)
         if simple is None:
             return _NOT_SIMPLE
-        corner, edges, kept = simple
-        size = dtype.itemsize
-        for edge in edges:
-            size *= edge
+        corner, edges, kept, size = simple
         result = np.empty(kept if kept else 1, dtype=dtype)
         if size == 0:
             return result
-        self._file._data_mode()
+        file = self._file
+        if file._defining:
+            file._data_mode()
         # The array's own buffer seen as a ctypes array: cheaper than asking
         # numpy for its address.
         chars = _CHAR_ARRAYS.get(size)
@@ -174,12 +183,15 @@ class Variable:
             if len(_CHAR_ARRAYS) < 256:
                 _CHAR_ARRAYS[size] = chars
         longs = _LONG_ARRAYS[len(edges)]
-        status = _core.lib.zvvarget(self._file._checked_id("zvvarget"), self._id,
-                                    longs(*corner), longs(*edges), chars.from_buffer(result))
+        fid = file._id
+        if fid is None:
+            fid = file._checked_id("zvvarget")
+        status = _core.lib.zvvarget(fid, self._id, longs(*corner), longs(*edges),
+                                    chars.from_buffer(result))
         if status == -1:
             if guessed:
                 return _NOT_SIMPLE
-            _core.check(status, "zvvarget", self._file.path)
+            _core.check(status, "zvvarget", file.path)
         return result if kept else result[0]
 
     def _get_into(self, out, axes, corner, edges, dtype):

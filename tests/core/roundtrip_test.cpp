@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "core_testing.h"
 #include "roundtrip_fixture.h"
@@ -272,6 +274,41 @@ TEST(RoundTripCalls, HintReserveAndIdsNeverReused) {
     EXPECT_EQ(got[7], 8.0);
   }
   for (int id : ids) EXPECT_EQ(zvclose(id), 0);
+}
+
+TEST(RoundTripCalls, AnIdClosedRightAfterItsLastUseIsBadOnEveryThread) {
+  TempDir dir;
+  std::string path = dir.file("closed.zv");
+  Handle f;
+  ASSERT_EQ(zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &f.id), 0);
+  ASSERT_EQ(zvclose(f.id), 0);
+  f.id = -1;
+  int id = -1, other = -1, ndims = -1;
+  ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id), 0);
+  ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &other), 0);
+  // Another thread uses the id, the id is closed here, the thread asks again.
+  std::atomic<int> step{0};
+  int thread_before = -1, thread_after = 0, thread_error = 0;
+  std::thread user([&] {
+    thread_before = zvinquire(id, &ndims, nullptr, nullptr, nullptr);
+    step = 1;
+    while (step.load() != 2) std::this_thread::yield();
+    thread_after = zvinquire(id, &ndims, nullptr, nullptr, nullptr);
+    thread_error = zverr;
+  });
+  while (step.load() != 1) std::this_thread::yield();
+  ASSERT_EQ(zvinquire(id, &ndims, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(zvclose(id), 0);
+  step = 2;
+  user.join();
+  EXPECT_EQ(thread_before, 0);
+  EXPECT_EQ(thread_after, -1) << "another thread still found the closed file";
+  EXPECT_EQ(thread_error, ZV_EBADID);
+  EXPECT_EQ(zvinquire(id, &ndims, nullptr, nullptr, nullptr), -1) << "found after its close";
+  EXPECT_EQ(zverr, ZV_EBADID);
+  // Closing one file leaves the others found.
+  EXPECT_EQ(zvinquire(other, &ndims, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(zvclose(other), 0);
 }
 
 TEST(RoundTripCalls, TypeLengthsAndCombinedCreateFlags) {

@@ -21,16 +21,32 @@ int Registry::Add(std::unique_ptr<OpenFile>* file, int* id) {
   return ZV_NOERR;
 }
 
+namespace {
+// The file this thread found last, valid while no file has left the table
+// since: a loop of calls on one file then skips the mutex and the hash.
+struct LastFound {
+  int id = 0;
+  uint64_t takes = 0;
+  OpenFile* file = nullptr;
+};
+thread_local LastFound t_last;
+}  // namespace
+
 OpenFile* Registry::Find(int id) {
+  const uint64_t takes = takes_.load(std::memory_order_acquire);
+  if (t_last.file != nullptr && t_last.id == id && t_last.takes == takes) return t_last.file;
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = files_.find(id);
-  return it == files_.end() ? nullptr : it->second.get();
+  OpenFile* file = it == files_.end() ? nullptr : it->second.get();
+  t_last = LastFound{id, takes, file};
+  return file;
 }
 
 std::unique_ptr<OpenFile> Registry::Take(int id) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = files_.find(id);
   if (it == files_.end()) return nullptr;
+  takes_.fetch_add(1, std::memory_order_release);
   std::unique_ptr<OpenFile> file = std::move(it->second);
   files_.erase(it);
   return file;

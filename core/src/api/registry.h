@@ -8,6 +8,8 @@
 #ifndef ZARVO_API_REGISTRY_H
 #define ZARVO_API_REGISTRY_H
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -30,6 +32,9 @@ class Registry {
   std::mutex mutex_;
   std::unordered_map<int, std::unique_ptr<OpenFile>> files_;
   int next_id_ = 1;
+  // Counts the files taken out; a thread's cached lookup holds while the
+  // count has not moved.
+  std::atomic<uint64_t> takes_{0};
 };
 
 }  // namespace internal

@@ -132,7 +132,15 @@ int OpenFile::GetExtent(int varid, const long* start, const long* count, void* v
   if (slab.values() == 0) return ZV_NOERR;
   if (values == nullptr) return ZV_EINVAL;
   const int type = schema_.vars[static_cast<size_t>(varid)].type;
-  const FillElement fill = VariableFill(schema_.vars[static_cast<size_t>(varid)]);
+  // Built only where a run meets unwritten bytes: most reads meet none.
+  FillElement fill_element;
+  bool fill_built = false;
+  auto fill_memory = [&](unsigned char* at, uint64_t n) {
+    if (n == 0) return;
+    if (!fill_built) fill_element = VariableFill(schema_.vars[static_cast<size_t>(varid)]);
+    fill_built = true;
+    FillMemory(at, n, fill_element);
+  };
   auto* out = static_cast<unsigned char*>(values);
   ReadGather gather(*io_, out, io_->buffer_size());
   status = slab.ForEachRun([&](uint64_t logical, uint64_t n, uint64_t memory) {
@@ -141,7 +149,7 @@ int OpenFile::GetExtent(int varid, const long* start, const long* count, void* v
       uint64_t k = n;
       if (e == nullptr) {
         k = std::min(n, extent_->UnmappedFrom(varid, logical));
-        FillMemory(out + memory, k, fill);
+        fill_memory(out + memory, k);
       } else {
         const uint64_t within = logical - e->logical;
         k = std::min(n, e->length - within);
@@ -156,7 +164,7 @@ int OpenFile::GetExtent(int varid, const long* start, const long* count, void* v
           int s = gather.Add(e->file + within, stored, memory);
           if (s != ZV_NOERR) return s;
         }
-        FillMemory(out + memory + stored, k - stored, fill);
+        fill_memory(out + memory + stored, k - stored);
       }
       logical += k;
       memory += k;
@@ -166,8 +174,7 @@ int OpenFile::GetExtent(int varid, const long* start, const long* count, void* v
   });
   if (status == ZV_NOERR) status = gather.Finish();
   if (status != ZV_NOERR) return status;
-  const int length = TypeLength(type);
-  if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), length);
+  if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), TypeLength(type));
   if (kind == ValueKind::kLongToInt) {
     // The ints fill the front of the long array; widen from the back so
     // that no int is overwritten before it is read.

@@ -28,14 +28,18 @@ int Hyperslab::Check(const Schema& schema, const Layout& layout, int varid, cons
     if (start[i] < 0 || count[i] < 0) return ZV_EEDGE;
     uint64_t s = static_cast<uint64_t>(start[i]);
     uint64_t c = static_cast<uint64_t>(count[i]);
-    uint64_t size = schema.dims[static_cast<size_t>(var.dims[i])].size;
-    if (i == 0 && is_record_) size = writing ? layout.max_records : schema.numrecs;
-    if (s > size || c > size - s) return ZV_EEDGE;
+    const uint64_t size = schema.dims[static_cast<size_t>(var.dims[i])].size;
+    const uint64_t limit =
+        i == 0 && is_record_ ? (writing ? layout.max_records : schema.numrecs) : size;
+    if (s > limit || c > limit - s) return ZV_EEDGE;
     if (c == 0) empty = true;
-    // Products stay below 2^63 so that byte counts cannot overflow.
-    if (c != 0 && values > (uint64_t{1} << 62) / c) return ZV_EEDGE;
-    values *= c;
-    shape_[i] = i == 0 && is_record_ ? size : schema.dims[static_cast<size_t>(var.dims[i])].size;
+    // Products stay within 2^62 so that byte counts cannot overflow (a
+    // multiply that is checked costs less here than a division).
+    uint64_t product = 0;
+    if (__builtin_mul_overflow(values, c, &product) || product > uint64_t{1} << 62)
+      return ZV_EEDGE;
+    values = product;
+    shape_[i] = limit;
     start_[i] = s;
     count_[i] = c;
   }

@@ -70,7 +70,8 @@ class Hyperslab {
 template <typename Fn>
 int Hyperslab::ForEachRun(Fn fn) const {
   if (values_ == 0) return 0;
-  uint64_t inline_index[kInline + 1];
+  // Zeroed by their definitions: a loop here becomes a call to memset.
+  uint64_t inline_index[kInline + 1] = {};
   std::vector<uint64_t> heap_index;
   uint64_t* index = inline_index;
   if (level_ > kInline) {
@@ -79,7 +80,6 @@ int Hyperslab::ForEachRun(Fn fn) const {
   }
   uint64_t offset = base_;
   for (int i = 0; i <= ndims_; ++i) offset += start_[i] * stride_[i];
-  for (int i = 0; i < level_; ++i) index[i] = 0;
   uint64_t memory = 0;
   for (;;) {
     int r = fn(offset, run_bytes_, memory);

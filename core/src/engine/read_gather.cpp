@@ -45,6 +45,7 @@ ReadGather::ReadGather(const FileIo& io, unsigned char* destination, size_t span
 void ReadGather::LoadPrices() {
   call_ns_ = ReadCosts::PerCall();
   byte_ns_ = ReadCosts::PerByte();
+  limit_ = std::min<uint64_t>(span_limit_, byte_ns_ > 0 ? kMaxSpan : kLearningSpan);
 }
 
 bool ReadGather::WorthGathering(uint64_t gap, uint64_t bytes) {
@@ -65,7 +66,7 @@ bool ReadGather::WorthGathering(uint64_t gap, uint64_t bytes) {
 }
 
 int ReadGather::Add(uint64_t offset, uint64_t bytes, uint64_t memory) {
-  const uint64_t limit = std::min<uint64_t>(span_limit_, byte_ns_ > 0 ? kMaxSpan : kLearningSpan);
+  const uint64_t limit = limit_;
   if (count_ > 0 && count_ < kMaxRuns && offset >= span_end_ &&
       offset + bytes - span_start_ <= limit && WorthGathering(offset - span_end_, bytes)) {
     runs_[count_++] = Run{offset, bytes, memory};
@@ -93,6 +94,10 @@ int ReadGather::CloseSpan() {
     count_ = 0;
     return AddPiece(runs_[0].offset, runs_[0].bytes, runs_[0].memory);
   }
+  return ReadSpan();
+}
+
+int ReadGather::ReadSpan() {
   const size_t span = static_cast<size_t>(span_end_ - span_start_);
   unsigned char* scratch = Scratch(span);
   // Reads served from the write buffer say nothing of the file's price.

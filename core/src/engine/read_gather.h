@@ -39,6 +39,8 @@ class ReadGather {
   void LoadPrices();
   bool WorthGathering(uint64_t gap, uint64_t bytes);
   int CloseSpan();
+  // CloseSpan of two runs or more: one covering read, copied out.
+  int ReadSpan();
   int AddPiece(uint64_t offset, uint64_t bytes, uint64_t memory);
   int IssuePieces();
 
@@ -54,6 +56,7 @@ class ReadGather {
   bool exploring_ = false;
   double call_ns_ = 0;  // the prices of read_costs.h when this read began
   double byte_ns_ = 0;  // the open span is read to learn the price per byte
+  uint64_t limit_ = 0;  // the widest span, by the prices above
 };
 
 }  // namespace internal

@@ -112,8 +112,7 @@ int OpenFile::Get(int varid, const long* start, const long* count, void* values,
   const Variable& var = schema_.vars[static_cast<size_t>(varid)];
   const int type = var.type;
   if (pending_fill_.active()) pending_fill_.PatchRead(slab, layout_, varid, VariableFill(var), out);
-  const int length = TypeLength(type);
-  if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), length);
+  if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), TypeLength(type));
   if (kind == ValueKind::kLongToInt) {
     // The ints fill the front of the long array; widen from the back so
     // that no int is overwritten before it is read.

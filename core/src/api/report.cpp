@@ -137,6 +137,10 @@ const char* zvstrerror(int status) {
              "them";
     case ZV_EFILLVALUE:
       return "the variable's _FillValue cannot change once it has storage";
+    case ZV_ESTORAGE:
+      return "the variable already has storage: its layout and codec are fixed";
+    case ZV_ENOTEXTENT:
+      return "only files of the extent format (ZV_EXTENT) hold chunked or compressed variables";
     default:
       return "unknown status";
   }

@@ -14,7 +14,8 @@ namespace zarvo {
 namespace internal {
 
 int OpenFile::CommitExtent(bool durable) {
-  int status = extent_->pending().FlushAll(io_.get());
+  int status = FlushChunks();
+  if (status == ZV_NOERR) status = extent_->pending().FlushAll(io_.get());
   if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
   if (!header_changed_) return durable ? MakeCurrentDurable() : ZV_NOERR;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "format/crc32c.h"
 
@@ -100,8 +101,33 @@ void ExtentStore::Settle() {
   free.resize(kept);
 }
 
+ChunkedStorage& ExtentStore::Chunking(int v) {
+  if (map_.chunking.size() <= static_cast<size_t>(v))
+    map_.chunking.resize(static_cast<size_t>(v) + 1);
+  return map_.chunking[static_cast<size_t>(v)];
+}
+
+const ChunkedStorage* ExtentStore::ChunkingOf(int v) const {
+  return static_cast<size_t>(v) < map_.chunking.size() ? &map_.chunking[static_cast<size_t>(v)]
+                                                       : nullptr;
+}
+
+size_t ExtentStore::ChunkBufferLimit() {
+  // As much as the decoded-chunk cache may hold.
+  const char* text = std::getenv("ZARVO_CHUNK_CACHE");
+  char* end = nullptr;
+  const unsigned long mib = text ? std::strtoul(text, &end, 10) : 0;
+  if (text == nullptr || end == text || *end != '\0' || mib == 0 || mib > 65536)
+    return size_t{64} << 20;
+  return static_cast<size_t>(mib) << 20;
+}
+
 std::vector<unsigned char> ExtentStore::NextBlob(const Schema& schema, uint64_t generation,
                                                  ExtentRoot* root) {
+  // Chunks replaced since the last commit are named by headers up to this
+  // one's predecessor: they wait under the same rule as that header's blob.
+  for (const FreeRange& r : retired_) Release(r.offset, r.length, generation);
+  retired_.clear();
   if (root_.blob_space > 0)
     Release(root_.blob_offset, root_.blob_space, generation);
   else
@@ -123,6 +149,7 @@ std::vector<unsigned char> ExtentStore::NextBlob(const Schema& schema, uint64_t 
 void ExtentStore::Restore(Saved saved) {
   map_ = std::move(saved.map);
   root_ = saved.root;
+  retired_ = std::move(saved.retired);
 }
 
 }  // namespace internal

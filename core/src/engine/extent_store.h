@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/chunk_buffers.h"
 #include "engine/write_behind.h"
 #include "format/extent_codec.h"
 
@@ -30,7 +31,22 @@ class ExtentStore {
   WriteBehind& pending() { return pending_; }
   const WriteBehind& pending() const { return pending_; }
   const ExtentRoot& root() const { return root_; }
-  void SetVariableCount(size_t n) { map_.extents.resize(n); }
+  void SetVariableCount(size_t n) {
+    map_.extents.resize(n);
+    map_.chunking.resize(n);
+  }
+  // Chunked variables: their layouts and indexes, the chunks held decoded.
+  // Chunking(v) grows the list to reach v.
+  ChunkedStorage& Chunking(int v);
+  const ChunkedStorage* ChunkingOf(int v) const;
+  ChunkBuffers& buffers() { return buffers_; }
+  const ChunkBuffers& buffers() const { return buffers_; }
+  // New pages for a stored chunk, and pages of a chunk no longer current,
+  // freed by the next commit (a header on disk may still name them).
+  uint64_t AllocatePages(uint64_t bytes) { return Allocate(bytes); }
+  void Retire(uint64_t offset, uint64_t length) {
+    retired_.push_back(FreeRange{offset, length, 0});
+  }
 
   // The extent of variable v holding logical byte `offset`, or null.
   const Extent* Find(int v, uint64_t offset) const;
@@ -58,8 +74,9 @@ class ExtentStore {
   struct Saved {
     StorageMap map;
     ExtentRoot root;
+    std::vector<FreeRange> retired;
   };
-  Saved Save() const { return Saved{map_, root_}; }
+  Saved Save() const { return Saved{map_, root_, retired_}; }
   void Restore(Saved saved);
 
  private:
@@ -73,6 +90,9 @@ class ExtentStore {
   uint64_t written_[2] = {0, 0};
   uint64_t durable_[2] = {0, 0};
   WriteBehind pending_;
+  ChunkBuffers buffers_{ChunkBufferLimit()};
+  std::vector<FreeRange> retired_;
+  static size_t ChunkBufferLimit();
 };
 
 }  // namespace internal

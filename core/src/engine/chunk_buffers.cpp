@@ -1,0 +1,44 @@
+#include "engine/chunk_buffers.h"
+
+namespace zarvo {
+namespace internal {
+
+const std::vector<unsigned char>* ChunkBuffers::Find(const Key& key) const {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &it->second.bytes;
+}
+
+std::vector<unsigned char>* ChunkBuffers::Touch(const Key& key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return nullptr;
+  order_.splice(order_.begin(), order_, it->second.place);
+  return &it->second.bytes;
+}
+
+std::vector<unsigned char>* ChunkBuffers::Insert(const Key& key, std::vector<unsigned char> bytes) {
+  order_.push_front(key);
+  bytes_ += bytes.size();
+  Entry& e = entries_[key];
+  e.bytes = std::move(bytes);
+  e.place = order_.begin();
+  return &e.bytes;
+}
+
+std::vector<unsigned char> ChunkBuffers::Take(const Key& key) {
+  auto it = entries_.find(key);
+  std::vector<unsigned char> bytes = std::move(it->second.bytes);
+  order_.erase(it->second.place);
+  entries_.erase(it);
+  bytes_ -= bytes.size();
+  return bytes;
+}
+
+std::vector<ChunkBuffers::Key> ChunkBuffers::Keys() const {
+  std::vector<Key> keys;
+  keys.reserve(entries_.size());
+  for (const auto& e : entries_) keys.push_back(e.first);
+  return keys;
+}
+
+}  // namespace internal
+}  // namespace zarvo

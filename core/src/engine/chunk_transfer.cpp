@@ -1,0 +1,201 @@
+// Hyperslab puts and gets of chunked format-3 variables.  A put merges into
+// the chunks it touches, held decoded in the file's chunk buffers (loaded
+// from the file, or filled, on first touch; a chunk the put covers whole is
+// not loaded); buffers leave by being encoded into new pages
+// (copy-on-write), so the chunks the last commit names never change.  A get
+// copies from the buffers, or decodes the stored chunk, or fills.
+#include <zarvo.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/chunk_box.h"
+#include "engine/chunk_io.h"
+#include "engine/extent_store.h"
+#include "engine/open_file.h"
+#include "format/fill_value.h"
+#include "format/little_endian.h"
+
+namespace zarvo {
+namespace internal {
+namespace {
+
+// The chunks a hyperslab touches, and per chunk the box they share.
+struct SlabChunks {
+  size_t ndims = 0;
+  std::vector<uint64_t> start, count, first, last, corner, box_in_chunk, box_in_slab, extent;
+
+  SlabChunks(const ChunkGrid& grid, const long* s, const long* c) : ndims(grid.ndims) {
+    for (size_t d = 0; d < ndims; ++d) {
+      start.push_back(static_cast<uint64_t>(s[d]));
+      count.push_back(static_cast<uint64_t>(c[d]));
+      first.push_back(start[d] / grid.lengths[d]);
+      last.push_back((start[d] + count[d] - 1) / grid.lengths[d]);
+    }
+    corner.resize(ndims);
+    box_in_chunk.resize(ndims);
+    box_in_slab.resize(ndims);
+    extent.resize(ndims);
+  }
+  // Sets the box for chunk k; true when it covers every value of the chunk
+  // that lies in the variable's fixed dimensions (all of it along the
+  // record dimension).
+  bool Select(const ChunkGrid& grid, const uint64_t* k) {
+    bool whole = true;
+    for (size_t d = 0; d < ndims; ++d) {
+      corner[d] = k[d] * grid.lengths[d];
+      const uint64_t lo = std::max(start[d], corner[d]);
+      const uint64_t hi = std::min(start[d] + count[d], corner[d] + grid.lengths[d]);
+      box_in_chunk[d] = lo - corner[d];
+      box_in_slab[d] = lo - start[d];
+      extent[d] = hi - lo;
+      const uint64_t chunk_end = d == 0 && grid.is_record
+                                     ? corner[d] + grid.lengths[d]
+                                     : std::min(corner[d] + grid.lengths[d], grid.shape[d]);
+      whole = whole && lo == corner[d] && hi == chunk_end;
+    }
+    return whole;
+  }
+};
+
+std::vector<unsigned char> FilledChunk(const ChunkGrid& grid, const FillElement& fill) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(grid.chunk_bytes));
+  RepeatElement(fill, 0, bytes.data(), bytes.size());
+  return bytes;
+}
+
+}  // namespace
+
+bool OpenFile::IsChunked(int varid) const {
+  const ChunkedStorage* s = extent_ ? extent_->ChunkingOf(varid) : nullptr;
+  return s != nullptr && s->chunked();
+}
+
+int OpenFile::StoreChunk(int varid, uint64_t number, const std::vector<unsigned char>& raw) {
+  ChunkedStorage& storage = extent_->Chunking(varid);
+  const Variable& var = schema_.vars[static_cast<size_t>(varid)];
+  const ChunkGrid grid = MakeChunkGrid(schema_, var, storage.lengths);
+  std::vector<unsigned char> stored;
+  int status = EncodeStoredChunk(storage, grid, raw.data(), &stored);
+  if (status != ZV_NOERR) return status;
+  const uint64_t space = RoundUp(stored.size(), kExtentPage);
+  const uint64_t at = extent_->AllocatePages(space);
+  header_changed_ = true;  // the allocated end moved
+  if ((status = io_->Write(at, stored.data(), stored.size())) != ZV_NOERR) {
+    extent_->Retire(at, space);
+    return status;
+  }
+  auto old = storage.chunks.find(number);
+  if (old != storage.chunks.end())
+    extent_->Retire(old->second.file, RoundUp(old->second.stored, kExtentPage));
+  storage.chunks[number] =
+      StoredChunk{at, static_cast<uint32_t>(stored.size()),
+                  static_cast<uint32_t>(GetLe(stored.data() + stored.size() - 4, 4))};
+  return ZV_NOERR;
+}
+
+int OpenFile::FlushChunks() {
+  ChunkBuffers& buffers = extent_->buffers();
+  for (const ChunkBuffers::Key& key : buffers.Keys()) {
+    std::vector<unsigned char> bytes = buffers.Take(key);
+    int status = StoreChunk(key.first, key.second, bytes);
+    if (status != ZV_NOERR) {
+      buffers.Insert(key, std::move(bytes));
+      return status;
+    }
+  }
+  return ZV_NOERR;
+}
+
+int OpenFile::PutChunked(int varid, const long* start, const long* count, const void* values,
+                         ValueKind kind) {
+  const Variable& var = schema_.vars[static_cast<size_t>(varid)];
+  const ChunkedStorage& storage = *extent_->ChunkingOf(varid);
+  const ChunkGrid grid = MakeChunkGrid(schema_, var, storage.lengths);
+  const FillElement fill = VariableFill(var);
+  const size_t width = static_cast<size_t>(grid.element);
+  SlabChunks slab(grid, start, count);
+  ChunkBuffers& buffers = extent_->buffers();
+  const auto* bytes = static_cast<const unsigned char*>(values);
+  const auto* longs = static_cast<const long*>(values);
+  return ForEachChunk(grid.ndims, slab.first.data(), slab.last.data(), [&](const uint64_t* k) {
+    const bool whole = slab.Select(grid, k);
+    const ChunkBuffers::Key key{varid, grid.Number(k)};
+    std::vector<unsigned char>* chunk = buffers.Touch(key);
+    if (chunk == nullptr) {
+      std::vector<unsigned char> loaded = FilledChunk(grid, fill);
+      auto stored = storage.chunks.find(key.second);
+      if (!whole && stored != storage.chunks.end()) {
+        int status = ReadChunk(*io_, grid, var.name, key.second, stored->second, loaded.data());
+        if (status != ZV_NOERR) return status;
+      }
+      chunk = buffers.Insert(key, std::move(loaded));
+    }
+    unsigned char* out = chunk->data();
+    ForEachBoxRun(grid.ndims, slab.extent.data(), slab.count.data(), slab.box_in_slab.data(),
+                  grid.lengths.data(), slab.box_in_chunk.data(),
+                  [&](uint64_t in, uint64_t at, uint64_t n) {
+                    unsigned char* to = out + at * width;
+                    if (kind == ValueKind::kLongToInt) {
+                      for (uint64_t i = 0; i < n; ++i)
+                        PutLe(to + 4 * i, static_cast<uint32_t>(longs[in + i]), 4);
+                    } else {
+                      std::memcpy(to, bytes + in * width, static_cast<size_t>(n * width));
+                      if (!kHostIsLittleEndian)
+                        SwapElements(to, static_cast<size_t>(n), static_cast<int>(width));
+                    }
+                    return 0;
+                  });
+    while (buffers.Over()) {
+      const ChunkBuffers::Key oldest = buffers.Oldest();
+      std::vector<unsigned char> evicted = buffers.Take(oldest);
+      int status = StoreChunk(oldest.first, oldest.second, evicted);
+      if (status != ZV_NOERR) {
+        buffers.Insert(oldest, std::move(evicted));
+        return status;
+      }
+    }
+    return static_cast<int>(ZV_NOERR);
+  });
+}
+
+// Leaves the values in the file's byte order, as GetExtent's runs do.
+int OpenFile::GetChunked(int varid, const long* start, const long* count,
+                         unsigned char* out) const {
+  const Variable& var = schema_.vars[static_cast<size_t>(varid)];
+  const ChunkedStorage& storage = *extent_->ChunkingOf(varid);
+  const ChunkGrid grid = MakeChunkGrid(schema_, var, storage.lengths);
+  const FillElement fill = VariableFill(var);
+  const size_t width = static_cast<size_t>(grid.element);
+  SlabChunks slab(grid, start, count);
+  std::vector<unsigned char> decoded;
+  return ForEachChunk(grid.ndims, slab.first.data(), slab.last.data(), [&](const uint64_t* k) {
+    slab.Select(grid, k);
+    const uint64_t number = grid.Number(k);
+    const unsigned char* chunk = nullptr;
+    if (const std::vector<unsigned char>* held = extent_->buffers().Find({varid, number})) {
+      chunk = held->data();
+    } else {
+      auto stored = storage.chunks.find(number);
+      if (stored != storage.chunks.end()) {
+        decoded.resize(static_cast<size_t>(grid.chunk_bytes));
+        int status = ReadChunk(*io_, grid, var.name, number, stored->second, decoded.data());
+        if (status != ZV_NOERR) return status;
+        chunk = decoded.data();
+      }
+    }
+    return ForEachBoxRun(grid.ndims, slab.extent.data(), slab.count.data(), slab.box_in_slab.data(),
+                         grid.lengths.data(), slab.box_in_chunk.data(),
+                         [&](uint64_t at, uint64_t in, uint64_t n) {
+                           unsigned char* to = out + at * width;
+                           if (chunk != nullptr)
+                             std::memcpy(to, chunk + in * width, static_cast<size_t>(n * width));
+                           else
+                             RepeatElement(fill, 0, to, static_cast<size_t>(n * width));
+                           return 0;
+                         });
+  });
+}
+
+}  // namespace internal
+}  // namespace zarvo

@@ -81,6 +81,7 @@ int OpenFile::StoreChunk(int varid, uint64_t number, const std::vector<unsigned 
   const uint64_t space = RoundUp(stored.size(), kExtentPage);
   const uint64_t at = extent_->AllocatePages(space);
   header_changed_ = true;  // the allocated end moved
+  extent_->ChunkWritten();
   if ((status = io_->Write(at, stored.data(), stored.size())) != ZV_NOERR) {
     extent_->Retire(at, space);
     return status;

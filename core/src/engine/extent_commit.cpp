@@ -26,7 +26,7 @@ int OpenFile::CommitExtent(bool durable) {
   int err = io_->file()->Write(root.blob_offset, blob.data(), blob.size());
   status = err != 0 ? IoFailure(err, "cannot write the header") : ZV_NOERR;
   const int target = 1 - current_slot_;
-  if (status == ZV_NOERR && (durable || target == durable_slot_)) {
+  if (status == ZV_NOERR && (durable || target == durable_slot_ || extent_->chunks_unsynced())) {
     status = SyncFile(io_->file());
     if (status == ZV_NOERR) durable_slot_ = current_slot_;
   }

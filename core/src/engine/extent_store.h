@@ -63,7 +63,13 @@ class ExtentStore {
   void Synced() {
     durable_[0] = written_[0];
     durable_[1] = written_[1];
+    chunks_unsynced_ = false;
   }
+  // A root that names a stored chunk is written only once the chunk is
+  // durable: a power cut could otherwise keep the root and lose the chunk,
+  // and no older root would be tried.
+  void ChunkWritten() { chunks_unsynced_ = true; }
+  bool chunks_unsynced() const { return chunks_unsynced_; }
 
   // Lays out the blob of the next commit: frees the current blob's pages,
   // places the new blob, encodes it.  *root is the root naming it.
@@ -92,6 +98,7 @@ class ExtentStore {
   WriteBehind pending_;
   ChunkBuffers buffers_{ChunkBufferLimit()};
   std::vector<FreeRange> retired_;
+  bool chunks_unsynced_ = false;
   static size_t ChunkBufferLimit();
 };
 

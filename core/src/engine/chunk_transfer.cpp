@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/chunk_box.h"
 #include "engine/chunk_io.h"
@@ -64,6 +65,21 @@ std::vector<unsigned char> FilledChunk(const ChunkGrid& grid, const FillElement&
   return bytes;
 }
 
+// A stored chunk's decoded bytes, from the cache or decoded (and then
+// cached).
+int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const std::string& name,
+               uint64_t number, const StoredChunk& where, ChunkCache::Bytes* out) {
+  const ChunkCache::Key key{where.file, where.stored, where.check};
+  *out = cache.Find(key);
+  if (*out && (*out)->size() == grid.chunk_bytes) return ZV_NOERR;
+  auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(grid.chunk_bytes));
+  int status = ReadChunk(io, grid, name, number, where, bytes->data());
+  if (status != ZV_NOERR) return status;
+  cache.Insert(key, bytes);
+  *out = std::move(bytes);
+  return ZV_NOERR;
+}
+
 }  // namespace
 
 bool OpenFile::IsChunked(int varid) const {
@@ -71,12 +87,12 @@ bool OpenFile::IsChunked(int varid) const {
   return s != nullptr && s->chunked();
 }
 
-int OpenFile::StoreChunk(int varid, uint64_t number, const std::vector<unsigned char>& raw) {
+int OpenFile::StoreChunk(int varid, uint64_t number, std::vector<unsigned char>* raw) {
   ChunkedStorage& storage = extent_->Chunking(varid);
   const Variable& var = schema_.vars[static_cast<size_t>(varid)];
   const ChunkGrid grid = MakeChunkGrid(schema_, var, storage.lengths);
   std::vector<unsigned char> stored;
-  int status = EncodeStoredChunk(storage, grid, raw.data(), &stored);
+  int status = EncodeStoredChunk(storage, grid, raw->data(), &stored);
   if (status != ZV_NOERR) return status;
   const uint64_t space = RoundUp(stored.size(), kExtentPage);
   const uint64_t at = extent_->AllocatePages(space);
@@ -89,9 +105,13 @@ int OpenFile::StoreChunk(int varid, uint64_t number, const std::vector<unsigned 
   auto old = storage.chunks.find(number);
   if (old != storage.chunks.end())
     extent_->Retire(old->second.file, RoundUp(old->second.stored, kExtentPage));
-  storage.chunks[number] =
-      StoredChunk{at, static_cast<uint32_t>(stored.size()),
-                  static_cast<uint32_t>(GetLe(stored.data() + stored.size() - 4, 4))};
+  const StoredChunk where{at, static_cast<uint32_t>(stored.size()),
+                          static_cast<uint32_t>(GetLe(stored.data() + stored.size() - 4, 4))};
+  storage.chunks[number] = where;
+  // What was just written is likely read again soon (the chunk appended to,
+  // a region being revised).
+  extent_->cache().Insert(ChunkCache::Key{where.file, where.stored, where.check},
+                          std::make_shared<const std::vector<unsigned char>>(std::move(*raw)));
   return ZV_NOERR;
 }
 
@@ -99,7 +119,7 @@ int OpenFile::FlushChunks() {
   ChunkBuffers& buffers = extent_->buffers();
   for (const ChunkBuffers::Key& key : buffers.Keys()) {
     std::vector<unsigned char> bytes = buffers.Take(key);
-    int status = StoreChunk(key.first, key.second, bytes);
+    int status = StoreChunk(key.first, key.second, &bytes);
     if (status != ZV_NOERR) {
       buffers.Insert(key, std::move(bytes));
       return status;
@@ -127,8 +147,11 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
       std::vector<unsigned char> loaded = FilledChunk(grid, fill);
       auto stored = storage.chunks.find(key.second);
       if (!whole && stored != storage.chunks.end()) {
-        int status = ReadChunk(*io_, grid, var.name, key.second, stored->second, loaded.data());
+        ChunkCache::Bytes old;
+        int status =
+            LoadStored(*io_, extent_->cache(), grid, var.name, key.second, stored->second, &old);
         if (status != ZV_NOERR) return status;
+        loaded = *old;
       }
       chunk = buffers.Insert(key, std::move(loaded));
     }
@@ -150,7 +173,7 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
     while (buffers.Over()) {
       const ChunkBuffers::Key oldest = buffers.Oldest();
       std::vector<unsigned char> evicted = buffers.Take(oldest);
-      int status = StoreChunk(oldest.first, oldest.second, evicted);
+      int status = StoreChunk(oldest.first, oldest.second, &evicted);
       if (status != ZV_NOERR) {
         buffers.Insert(oldest, std::move(evicted));
         return status;
@@ -169,7 +192,7 @@ int OpenFile::GetChunked(int varid, const long* start, const long* count,
   const FillElement fill = VariableFill(var);
   const size_t width = static_cast<size_t>(grid.element);
   SlabChunks slab(grid, start, count);
-  std::vector<unsigned char> decoded;
+  ChunkCache::Bytes decoded;
   return ForEachChunk(grid.ndims, slab.first.data(), slab.last.data(), [&](const uint64_t* k) {
     slab.Select(grid, k);
     const uint64_t number = grid.Number(k);
@@ -179,10 +202,10 @@ int OpenFile::GetChunked(int varid, const long* start, const long* count,
     } else {
       auto stored = storage.chunks.find(number);
       if (stored != storage.chunks.end()) {
-        decoded.resize(static_cast<size_t>(grid.chunk_bytes));
-        int status = ReadChunk(*io_, grid, var.name, number, stored->second, decoded.data());
+        int status =
+            LoadStored(*io_, extent_->cache(), grid, var.name, number, stored->second, &decoded);
         if (status != ZV_NOERR) return status;
-        chunk = decoded.data();
+        chunk = decoded->data();
       }
     }
     return ForEachBoxRun(grid.ndims, slab.extent.data(), slab.count.data(), slab.box_in_slab.data(),

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "format/crc32c.h"
 
@@ -110,16 +109,6 @@ ChunkedStorage& ExtentStore::Chunking(int v) {
 const ChunkedStorage* ExtentStore::ChunkingOf(int v) const {
   return static_cast<size_t>(v) < map_.chunking.size() ? &map_.chunking[static_cast<size_t>(v)]
                                                        : nullptr;
-}
-
-size_t ExtentStore::ChunkBufferLimit() {
-  // As much as the decoded-chunk cache may hold.
-  const char* text = std::getenv("ZARVO_CHUNK_CACHE");
-  char* end = nullptr;
-  const unsigned long mib = text ? std::strtoul(text, &end, 10) : 0;
-  if (text == nullptr || end == text || *end != '\0' || mib == 0 || mib > 65536)
-    return size_t{64} << 20;
-  return static_cast<size_t>(mib) << 20;
 }
 
 std::vector<unsigned char> ExtentStore::NextBlob(const Schema& schema, uint64_t generation,

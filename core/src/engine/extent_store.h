@@ -12,10 +12,12 @@
 #ifndef ZARVO_ENGINE_EXTENT_STORE_H
 #define ZARVO_ENGINE_EXTENT_STORE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "engine/chunk_buffers.h"
+#include "engine/chunk_cache.h"
 #include "engine/write_behind.h"
 #include "format/extent_codec.h"
 
@@ -41,6 +43,7 @@ class ExtentStore {
   const ChunkedStorage* ChunkingOf(int v) const;
   ChunkBuffers& buffers() { return buffers_; }
   const ChunkBuffers& buffers() const { return buffers_; }
+  ChunkCache& cache() const { return cache_; }
   // New pages for a stored chunk, and pages of a chunk no longer current,
   // freed by the next commit (a header on disk may still name them).
   uint64_t AllocatePages(uint64_t bytes) { return Allocate(bytes); }
@@ -96,10 +99,10 @@ class ExtentStore {
   uint64_t written_[2] = {0, 0};
   uint64_t durable_[2] = {0, 0};
   WriteBehind pending_;
-  ChunkBuffers buffers_{ChunkBufferLimit()};
+  ChunkBuffers buffers_{std::max<size_t>(ChunkCacheBytes(), 1)};
+  mutable ChunkCache cache_{ChunkCacheBytes()};
   std::vector<FreeRange> retired_;
   bool chunks_unsynced_ = false;
-  static size_t ChunkBufferLimit();
 };
 
 }  // namespace internal

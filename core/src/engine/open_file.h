@@ -169,7 +169,9 @@ class OpenFile {
   int PutChunked(int varid, const long* start, const long* count, const void* values,
                  ValueKind kind);
   int GetChunked(int varid, const long* start, const long* count, unsigned char* out) const;
-  int StoreChunk(int varid, uint64_t number, const std::vector<unsigned char>& raw);
+  // Encodes *raw into new pages and names them in the index; on success
+  // *raw has moved into the chunk cache.
+  int StoreChunk(int varid, uint64_t number, std::vector<unsigned char>* raw);
   int FlushChunks();
   int WriteExtentBytes(int varid, uint64_t logical, const unsigned char* data, uint64_t n);
 

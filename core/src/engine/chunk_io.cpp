@@ -2,6 +2,8 @@
 
 #include <zarvo.h>
 
+#include <memory>
+
 #include "codec/chunk_frame.h"
 #include "engine/damage_note.h"
 #include "format/little_endian.h"
@@ -15,6 +17,8 @@ ChunkScratch& ThreadScratch() {
   return scratch;
 }
 
+}  // namespace
+
 void NoteChunkDamage(const ChunkGrid& grid, const std::string& name, uint64_t number) {
   std::vector<uint64_t> corner(grid.ndims);
   grid.Corner(number, corner.data());
@@ -22,8 +26,6 @@ void NoteChunkDamage(const ChunkGrid& grid, const std::string& name, uint64_t nu
   for (size_t d = 0; d < grid.ndims; ++d) text += (d > 0 ? ", " : "") + std::to_string(corner[d]);
   NoteDamage(text + ") is damaged");
 }
-
-}  // namespace
 
 int ReadChunk(const FileIo& io, const ChunkGrid& grid, const std::string& name, uint64_t number,
               const StoredChunk& where, unsigned char* out) {
@@ -40,6 +42,19 @@ int ReadChunk(const FileIo& io, const ChunkGrid& grid, const std::string& name, 
                        &ThreadScratch(), nullptr);
   if (status == ZV_ECORRUPT) NoteChunkDamage(grid, name, number);
   return status;
+}
+
+int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const std::string& name,
+               uint64_t number, const StoredChunk& where, ChunkCache::Bytes* out) {
+  const ChunkCache::Key key{where.file, where.stored, where.check};
+  *out = cache.Find(key);
+  if (*out && (*out)->size() == grid.chunk_bytes) return ZV_NOERR;
+  auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(grid.chunk_bytes));
+  int status = ReadChunk(io, grid, name, number, where, bytes->data());
+  if (status != ZV_NOERR) return status;
+  cache.Insert(key, bytes);
+  *out = std::move(bytes);
+  return ZV_NOERR;
 }
 
 int EncodeStoredChunk(const ChunkedStorage& storage, const ChunkGrid& grid,

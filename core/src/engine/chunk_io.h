@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/chunk_cache.h"
 #include "engine/file_io.h"
 #include "format/chunk_layout.h"
 
@@ -23,6 +24,13 @@ namespace internal {
 // variable and the chunk's corner; ZV_EIO; ZV_ENOMEM.
 int ReadChunk(const FileIo& io, const ChunkGrid& grid, const std::string& name, uint64_t number,
               const StoredChunk& where, unsigned char* out);
+
+// The same through the file's cache of decoded chunks (filling it).
+int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const std::string& name,
+               uint64_t number, const StoredChunk& where, ChunkCache::Bytes* out);
+
+// Notes on this thread that chunk `number` of the variable is damaged.
+void NoteChunkDamage(const ChunkGrid& grid, const std::string& name, uint64_t number);
 
 // Encodes grid.chunk_bytes bytes at raw as the storage asks into *stored.
 int EncodeStoredChunk(const ChunkedStorage& storage, const ChunkGrid& grid,

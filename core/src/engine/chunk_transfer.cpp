@@ -12,6 +12,7 @@
 
 #include "engine/chunk_box.h"
 #include "engine/chunk_io.h"
+#include "engine/codec_pool.h"
 #include "engine/extent_store.h"
 #include "engine/open_file.h"
 #include "format/fill_value.h"
@@ -65,67 +66,11 @@ std::vector<unsigned char> FilledChunk(const ChunkGrid& grid, const FillElement&
   return bytes;
 }
 
-// A stored chunk's decoded bytes, from the cache or decoded (and then
-// cached).
-int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const std::string& name,
-               uint64_t number, const StoredChunk& where, ChunkCache::Bytes* out) {
-  const ChunkCache::Key key{where.file, where.stored, where.check};
-  *out = cache.Find(key);
-  if (*out && (*out)->size() == grid.chunk_bytes) return ZV_NOERR;
-  auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(grid.chunk_bytes));
-  int status = ReadChunk(io, grid, name, number, where, bytes->data());
-  if (status != ZV_NOERR) return status;
-  cache.Insert(key, bytes);
-  *out = std::move(bytes);
-  return ZV_NOERR;
-}
-
 }  // namespace
 
 bool OpenFile::IsChunked(int varid) const {
   const ChunkedStorage* s = extent_ ? extent_->ChunkingOf(varid) : nullptr;
   return s != nullptr && s->chunked();
-}
-
-int OpenFile::StoreChunk(int varid, uint64_t number, std::vector<unsigned char>* raw) {
-  ChunkedStorage& storage = extent_->Chunking(varid);
-  const Variable& var = schema_.vars[static_cast<size_t>(varid)];
-  const ChunkGrid grid = MakeChunkGrid(schema_, var, storage.lengths);
-  std::vector<unsigned char> stored;
-  int status = EncodeStoredChunk(storage, grid, raw->data(), &stored);
-  if (status != ZV_NOERR) return status;
-  const uint64_t space = RoundUp(stored.size(), kExtentPage);
-  const uint64_t at = extent_->AllocatePages(space);
-  header_changed_ = true;  // the allocated end moved
-  extent_->ChunkWritten();
-  if ((status = io_->Write(at, stored.data(), stored.size())) != ZV_NOERR) {
-    extent_->Retire(at, space);
-    return status;
-  }
-  auto old = storage.chunks.find(number);
-  if (old != storage.chunks.end())
-    extent_->Retire(old->second.file, RoundUp(old->second.stored, kExtentPage));
-  const StoredChunk where{at, static_cast<uint32_t>(stored.size()),
-                          static_cast<uint32_t>(GetLe(stored.data() + stored.size() - 4, 4))};
-  storage.chunks[number] = where;
-  // What was just written is likely read again soon (the chunk appended to,
-  // a region being revised).
-  extent_->cache().Insert(ChunkCache::Key{where.file, where.stored, where.check},
-                          std::make_shared<const std::vector<unsigned char>>(std::move(*raw)));
-  return ZV_NOERR;
-}
-
-int OpenFile::FlushChunks() {
-  ChunkBuffers& buffers = extent_->buffers();
-  for (const ChunkBuffers::Key& key : buffers.Keys()) {
-    std::vector<unsigned char> bytes = buffers.Take(key);
-    int status = StoreChunk(key.first, key.second, &bytes);
-    if (status != ZV_NOERR) {
-      buffers.Insert(key, std::move(bytes));
-      return status;
-    }
-  }
-  return ZV_NOERR;
 }
 
 int OpenFile::PutChunked(int varid, const long* start, const long* count, const void* values,
@@ -192,33 +137,60 @@ int OpenFile::GetChunked(int varid, const long* start, const long* count,
   const FillElement fill = VariableFill(var);
   const size_t width = static_cast<size_t>(grid.element);
   SlabChunks slab(grid, start, count);
-  ChunkCache::Bytes decoded;
-  return ForEachChunk(grid.ndims, slab.first.data(), slab.last.data(), [&](const uint64_t* k) {
-    slab.Select(grid, k);
-    const uint64_t number = grid.Number(k);
-    const unsigned char* chunk = nullptr;
-    if (const std::vector<unsigned char>* held = extent_->buffers().Find({varid, number})) {
-      chunk = held->data();
-    } else {
+  // Chunks are decoded a batch at a time, on the codec threads, so that a
+  // large read keeps them busy and a small one holds little.
+  const size_t batch = 2 * CodecThreads();
+  std::vector<std::vector<uint64_t>> coords;
+  auto copy_batch = [&]() -> int {
+    const size_t n = coords.size();
+    std::vector<const std::vector<unsigned char>*> held(n, nullptr);
+    std::vector<const StoredChunk*> where(n, nullptr);
+    std::vector<ChunkCache::Bytes> decoded(n);
+    std::vector<int> statuses(n, ZV_NOERR);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t number = grid.Number(coords[i].data());
+      held[i] = extent_->buffers().Find({varid, number});
       auto stored = storage.chunks.find(number);
-      if (stored != storage.chunks.end()) {
-        int status =
-            LoadStored(*io_, extent_->cache(), grid, var.name, number, stored->second, &decoded);
-        if (status != ZV_NOERR) return status;
-        chunk = decoded->data();
-      }
+      if (held[i] == nullptr && stored != storage.chunks.end()) where[i] = &stored->second;
     }
-    return ForEachBoxRun(grid.ndims, slab.extent.data(), slab.count.data(), slab.box_in_slab.data(),
-                         grid.lengths.data(), slab.box_in_chunk.data(),
-                         [&](uint64_t at, uint64_t in, uint64_t n) {
-                           unsigned char* to = out + at * width;
-                           if (chunk != nullptr)
-                             std::memcpy(to, chunk + in * width, static_cast<size_t>(n * width));
-                           else
-                             RepeatElement(fill, 0, to, static_cast<size_t>(n * width));
-                           return 0;
-                         });
-  });
+    ParallelFor(n, [&](size_t i) {
+      if (where[i] == nullptr) return static_cast<int>(ZV_NOERR);
+      return statuses[i] = LoadStored(*io_, extent_->cache(), grid, var.name,
+                                      grid.Number(coords[i].data()), *where[i], &decoded[i]);
+    });
+    for (size_t i = 0; i < n; ++i) {
+      if (statuses[i] == ZV_NOERR) continue;
+      // The note was made on the thread that decoded: make it here too.
+      if (statuses[i] == ZV_ECORRUPT)
+        NoteChunkDamage(grid, var.name, grid.Number(coords[i].data()));
+      return statuses[i];
+    }
+    for (size_t i = 0; i < n; ++i) {
+      slab.Select(grid, coords[i].data());
+      const unsigned char* chunk = held[i] != nullptr ? held[i]->data()
+                                   : decoded[i]       ? decoded[i]->data()
+                                                      : nullptr;
+      ForEachBoxRun(grid.ndims, slab.extent.data(), slab.count.data(), slab.box_in_slab.data(),
+                    grid.lengths.data(), slab.box_in_chunk.data(),
+                    [&](uint64_t at, uint64_t in, uint64_t values) {
+                      unsigned char* to = out + at * width;
+                      const size_t bytes = static_cast<size_t>(values * width);
+                      if (chunk != nullptr)
+                        std::memcpy(to, chunk + in * width, bytes);
+                      else
+                        RepeatElement(fill, 0, to, bytes);
+                      return 0;
+                    });
+    }
+    coords.clear();
+    return static_cast<int>(ZV_NOERR);
+  };
+  int status =
+      ForEachChunk(grid.ndims, slab.first.data(), slab.last.data(), [&](const uint64_t* k) {
+        coords.emplace_back(k, k + grid.ndims);
+        return coords.size() == batch ? copy_batch() : static_cast<int>(ZV_NOERR);
+      });
+  return status == ZV_NOERR && !coords.empty() ? copy_batch() : status;
 }
 
 }  // namespace internal

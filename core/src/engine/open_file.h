@@ -172,6 +172,10 @@ class OpenFile {
   // Encodes *raw into new pages and names them in the index; on success
   // *raw has moved into the chunk cache.
   int StoreChunk(int varid, uint64_t number, std::vector<unsigned char>* raw);
+  int EncodeChunkOf(int varid, const std::vector<unsigned char>& raw,
+                    std::vector<unsigned char>* stored) const;
+  int PlaceChunk(int varid, uint64_t number, const std::vector<unsigned char>& stored,
+                 std::vector<unsigned char>* raw);
   int FlushChunks();
   int WriteExtentBytes(int varid, uint64_t logical, const unsigned char* data, uint64_t n);
 

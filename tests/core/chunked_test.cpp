@@ -330,8 +330,13 @@ TEST(ChunkedStorage, AFlippedByteInAStoredChunkFailsTheReadAsDamage) {
     WriteFileBytes(path, bytes);
     ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id), 0);
     std::vector<int> got(2048);
-    EXPECT_EQ(zvvarget(id, 0, &start, &count, got.data()), -1);
+    std::string said = CaptureStderr([&] {
+      ScopedOptions verbose(ZV_VERBOSE);
+      EXPECT_EQ(zvvarget(id, 0, &start, &count, got.data()), -1);
+    });
     EXPECT_EQ(zverr, ZV_ECORRUPT);
+    EXPECT_NE(said.find("variable \"v\": the stored chunk at (1024) is damaged"), std::string::npos)
+        << said;
     long first = 0, half = 1024;
     EXPECT_EQ(zvvarget(id, 0, &first, &half, got.data()), 0);
     EXPECT_EQ(got[5], values[5]);

@@ -1,5 +1,7 @@
 #include "engine/chunk_buffers.h"
 
+#include <iterator>
+
 namespace zarvo {
 namespace internal {
 
@@ -31,6 +33,13 @@ std::vector<unsigned char> ChunkBuffers::Take(const Key& key) {
   entries_.erase(it);
   bytes_ -= bytes.size();
   return bytes;
+}
+
+std::vector<ChunkBuffers::Key> ChunkBuffers::Oldest(size_t n) const {
+  std::vector<Key> keys;
+  for (auto it = order_.rbegin(); it != order_.rend() && keys.size() < n; ++it)
+    if (std::next(it) != order_.rend()) keys.push_back(*it);
+  return keys;
 }
 
 std::vector<ChunkBuffers::Key> ChunkBuffers::Keys() const {

@@ -32,7 +32,9 @@ class ChunkBuffers {
   std::vector<unsigned char>* Insert(const Key& key, std::vector<unsigned char> bytes);
   // True when the buffers hold more than their limit and more than one chunk.
   bool Over() const { return entries_.size() > 1 && bytes_ > limit_; }
-  Key Oldest() const { return order_.back(); }
+  // Up to n of the least recently used keys, oldest first, never the most
+  // recently used one.
+  std::vector<Key> Oldest(size_t n) const;
   std::vector<unsigned char> Take(const Key& key);
   bool empty() const { return entries_.empty(); }
   // Every key held, in variable and chunk order.

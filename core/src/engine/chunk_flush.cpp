@@ -4,6 +4,7 @@
 // commit to be freed (extent_store.h gives the rule for their reuse).
 #include <zarvo.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/chunk_io.h"
@@ -48,15 +49,8 @@ int OpenFile::EncodeChunkOf(int varid, const std::vector<unsigned char>& raw,
   return EncodeStoredChunk(storage, grid, raw.data(), stored);
 }
 
-int OpenFile::StoreChunk(int varid, uint64_t number, std::vector<unsigned char>* raw) {
-  std::vector<unsigned char> stored;
-  int status = EncodeChunkOf(varid, *raw, &stored);
-  return status == ZV_NOERR ? PlaceChunk(varid, number, stored, raw) : status;
-}
-
-int OpenFile::FlushChunks() {
+int OpenFile::StoreBuffered(const std::vector<ChunkBuffers::Key>& keys) {
   ChunkBuffers& buffers = extent_->buffers();
-  const std::vector<ChunkBuffers::Key> keys = buffers.Keys();
   const size_t batch = 2 * CodecThreads();
   for (size_t first = 0; first < keys.size(); first += batch) {
     const size_t n = std::min(batch, keys.size() - first);
@@ -76,6 +70,18 @@ int OpenFile::FlushChunks() {
         return status;
       }
     }
+  }
+  return ZV_NOERR;
+}
+
+int OpenFile::FlushChunks() { return StoreBuffered(extent_->buffers().Keys()); }
+
+int OpenFile::EvictChunks() {
+  // A batch at a time, so that the codec threads share the work.
+  ChunkBuffers& buffers = extent_->buffers();
+  while (buffers.Over()) {
+    int status = StoreBuffered(buffers.Oldest(2 * CodecThreads()));
+    if (status != ZV_NOERR) return status;
   }
   return ZV_NOERR;
 }

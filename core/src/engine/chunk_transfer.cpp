@@ -115,16 +115,7 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
                     }
                     return 0;
                   });
-    while (buffers.Over()) {
-      const ChunkBuffers::Key oldest = buffers.Oldest();
-      std::vector<unsigned char> evicted = buffers.Take(oldest);
-      int status = StoreChunk(oldest.first, oldest.second, &evicted);
-      if (status != ZV_NOERR) {
-        buffers.Insert(oldest, std::move(evicted));
-        return status;
-      }
-    }
-    return static_cast<int>(ZV_NOERR);
+    return EvictChunks();
   });
 }
 

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/chunk_buffers.h"
 #include "engine/file_io.h"
 #include "engine/header_reader.h"
 #include "engine/pending_fill.h"
@@ -169,14 +170,16 @@ class OpenFile {
   int PutChunked(int varid, const long* start, const long* count, const void* values,
                  ValueKind kind);
   int GetChunked(int varid, const long* start, const long* count, unsigned char* out) const;
-  // Encodes *raw into new pages and names them in the index; on success
-  // *raw has moved into the chunk cache.
-  int StoreChunk(int varid, uint64_t number, std::vector<unsigned char>* raw);
   int EncodeChunkOf(int varid, const std::vector<unsigned char>& raw,
                     std::vector<unsigned char>* stored) const;
   int PlaceChunk(int varid, uint64_t number, const std::vector<unsigned char>& stored,
                  std::vector<unsigned char>* raw);
+  // Encodes buffered chunks and writes them to new pages (chunk_flush.cpp):
+  // the given ones, all of them, or the oldest while the buffers are over
+  // their limit.
+  int StoreBuffered(const std::vector<ChunkBuffers::Key>& keys);
   int FlushChunks();
+  int EvictChunks();
   int WriteExtentBytes(int varid, uint64_t logical, const unsigned char* data, uint64_t n);
 
   // Only Open and Create make an OpenFile: this is the process that opened it.

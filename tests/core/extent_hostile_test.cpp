@@ -270,7 +270,6 @@ TEST_F(ExtentHostile, ContradictoryChunkIndexesAreDamage) {
   };
   std::vector<Case> cases = {
       {"a sound index", with({100}, {{3, good}}), {}, true},
-      {"a chunk number past the grid", with({100}, {{10, good}}), {}, false},
       {"lengths for two dimensions", with({100, 1}, {}), {}, false},
       {"a length of zero", with({0}, {}), {}, false},
       {"a chunk above 256 MiB", with({(uint64_t{1} << 25) + 1}, {}), {}, false},
@@ -306,6 +305,21 @@ TEST_F(ExtentHostile, ContradictoryChunkIndexesAreDamage) {
     ASSERT_EQ(OpenAndRead(path_, file, &status), "") << c.what;
     EXPECT_EQ(status, c.sound ? 0 : ZV_ECORRUPT) << c.what;
   }
+  // Writers leave out chunks past the grid, so such an entry is made here:
+  // the sound index's one entry gets number 10 (the grid has 10 chunks).
+  for (uint64_t number : {uint64_t{9}, uint64_t{10}, ~uint64_t{0}}) {
+    std::vector<unsigned char> file = ChunkedFile(with({100}, {{3, good}}), {});
+    std::copy(chunk.begin(), chunk.end(), file.begin() + static_cast<long>(data + page));
+    zi::ExtentRoot root;
+    ASSERT_TRUE(RootOf(file, 0, &root));
+    const size_t entry = root.blob_offset + root.blob_length - 4 - zi::kChunkIndexEntryBytes;
+    ASSERT_EQ(zi::GetLe(file.data() + entry, 8), 3u);
+    zi::PutLe(file.data() + entry, number, 8);
+    Reseal(file, 0, root);
+    int status = 0;
+    ASSERT_EQ(OpenAndRead(path_, file, &status), "") << number;
+    EXPECT_EQ(status, number < 10 ? 0 : ZV_ECORRUPT) << number;
+  }
 }
 
 // An index entry that the stored bytes do not match (pages reused under an
@@ -336,6 +350,43 @@ TEST_F(ExtentHostile, AChunkThatDisagreesWithItsEntryFailsTheRead) {
     EXPECT_EQ(values[0], 9.969209968386869e36);
     ASSERT_EQ(zvclose(id), 0);
   }
+}
+
+// A writer whose put failed after storing some chunks past the records it
+// then counts leaves them out of the index, which a reader would refuse.
+TEST(ExtentChunkIndex, ChunksPastTheRecordsAreLeftOutOfTheBlob) {
+  zi::Schema schema;
+  schema.format = zi::kFormatExtent;
+  schema.dims.push_back(zi::Dimension{"t", 0});
+  schema.dim_names.Add("t", 0);
+  schema.recdim = 0;
+  schema.numrecs = 2;
+  zi::Variable v;
+  v.name = "v";
+  v.type = ZV_INT;
+  v.dims = {0};
+  schema.vars.push_back(v);
+  schema.var_names.Add("v", 0);
+  const uint64_t data = zi::kExtentDataStart, page = zi::kExtentPage;
+  zi::StorageMap map;
+  map.extents.resize(1);
+  map.chunking.resize(1);
+  map.chunking[0].lengths = {1};
+  map.chunking[0].chunks[1] = zi::StoredChunk{data + page, 20, 7};
+  map.chunking[0].chunks[2] = zi::StoredChunk{data + 2 * page, 20, 8};  // record 2: past them
+  std::vector<unsigned char> blob = zi::EncodeExtentBlob(schema, map, 3);
+  zi::ExtentRoot root;
+  root.generation = 3;
+  root.blob_offset = data;
+  root.blob_length = blob.size();
+  root.blob_space = page;
+  root.end = data + 4 * page;
+  zi::Schema decoded_schema;
+  zi::StorageMap decoded;
+  ASSERT_EQ(zi::DecodeExtentBlob(blob.data(), blob.size(), root, &decoded_schema, &decoded), 0);
+  ASSERT_EQ(decoded.chunking.size(), 1u);
+  EXPECT_EQ(decoded.chunking[0].chunks.size(), 1u);
+  EXPECT_EQ(decoded.chunking[0].chunks.count(1), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <zarvo.h>
 
+#include <iterator>
+
 #include "codec/codec.h"
 #include "format/layout.h"
 #include "format/types.h"
@@ -75,19 +77,27 @@ uint64_t ChunkGrid::Total() const {
   return n;
 }
 
-void EncodeChunkedStorage(const ChunkedStorage& s, ByteWriter* out) {
+void EncodeChunkedStorage(const ChunkedStorage& s, const Schema& schema, const Variable& var,
+                          ByteWriter* out) {
   out->Uint(s.lengths.size(), 4);
   for (uint64_t length : s.lengths) out->Uint(length, 8);
   out->Uint(static_cast<uint64_t>(s.codec), 1);
   out->Uint(static_cast<uint64_t>(s.level), 1);
   out->Uint(static_cast<uint64_t>(s.shuffle), 1);
   out->Uint(0, 1);
-  out->Uint(s.chunks.size(), 4);
-  for (const auto& entry : s.chunks) {
-    out->Uint(entry.first, 8);
-    out->Uint(entry.second.file, 8);
-    out->Uint(entry.second.stored, 4);
-    out->Uint(entry.second.check, 4);
+  // A put that failed after some of its chunks were stored may leave chunks
+  // past the records the header counts: no reader can reach them, and a
+  // reader refuses an index that names them, so they are left out (their
+  // pages are lost to this writer).
+  auto end = s.chunks.end();
+  if (CheckChunkLengths(schema, var, s.lengths) == ZV_NOERR)
+    end = s.chunks.lower_bound(MakeChunkGrid(schema, var, s.lengths).Total());
+  out->Uint(static_cast<uint64_t>(std::distance(s.chunks.begin(), end)), 4);
+  for (auto it = s.chunks.begin(); it != end; ++it) {
+    out->Uint(it->first, 8);
+    out->Uint(it->second.file, 8);
+    out->Uint(it->second.stored, 4);
+    out->Uint(it->second.check, 4);
   }
 }
 

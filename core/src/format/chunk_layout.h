@@ -67,7 +67,9 @@ int CheckChunkLengths(const Schema& schema, const Variable& var,
 ChunkGrid MakeChunkGrid(const Schema& schema, const Variable& var,
                         const std::vector<uint64_t>& lengths);
 
-void EncodeChunkedStorage(const ChunkedStorage& storage, ByteWriter* out);
+// Leaves out entries past the grid as the schema gives it (see the .cpp).
+void EncodeChunkedStorage(const ChunkedStorage& storage, const Schema& schema, const Variable& var,
+                          ByteWriter* out);
 // Reads what follows the storage kind; every entry must name pages in
 // [12288, end) (appended to *used as offset, length pairs) and a chunk of
 // the grid as the schema gives it.

@@ -107,7 +107,7 @@ std::vector<unsigned char> EncodeExtentBlob(const Schema& schema, const StorageM
     const std::vector<Extent>& list = map.extents[v];
     if (v < map.chunking.size() && map.chunking[v].chunked()) {
       w.Uint(kStorageChunked, 4);
-      EncodeChunkedStorage(map.chunking[v], &w);
+      EncodeChunkedStorage(map.chunking[v], schema, schema.vars[v], &w);
       continue;
     }
     w.Uint(kStorageExtents, 4);

@@ -58,6 +58,16 @@ struct SlabChunks {
     }
     return whole;
   }
+  // For the chunk Select chose: true when the hyperslab covers the chunk's
+  // last record and, in every other dimension, all of the chunk.
+  bool CompletesRecordChunk(const ChunkGrid& grid) const {
+    if (!grid.is_record || box_in_chunk[0] + extent[0] != grid.lengths[0]) return false;
+    for (size_t d = 1; d < ndims; ++d)
+      if (box_in_chunk[d] != 0 ||
+          corner[d] + extent[d] != std::min(corner[d] + grid.lengths[d], grid.shape[d]))
+        return false;
+    return true;
+  }
 };
 
 std::vector<unsigned char> FilledChunk(const ChunkGrid& grid, const FillElement& fill) {
@@ -115,6 +125,13 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
                     }
                     return 0;
                   });
+    // Records are appended in order: a chunk whose last record this put
+    // completes will not change again soon, and goes out at once, so that
+    // appending streams instead of holding chunks until the buffers fill.
+    if (slab.CompletesRecordChunk(grid)) {
+      int status = StoreBuffered({key});
+      if (status != ZV_NOERR) return status;
+    }
     return EvictChunks();
   });
 }

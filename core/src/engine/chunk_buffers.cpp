@@ -1,5 +1,6 @@
 #include "engine/chunk_buffers.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace zarvo {
@@ -39,6 +40,15 @@ std::vector<ChunkBuffers::Key> ChunkBuffers::Oldest(size_t n) const {
   std::vector<Key> keys;
   for (auto it = order_.rbegin(); it != order_.rend() && keys.size() < n; ++it)
     if (std::next(it) != order_.rend()) keys.push_back(*it);
+  return keys;
+}
+
+std::vector<ChunkBuffers::Key> ChunkBuffers::TakeComplete() {
+  std::vector<Key> keys;
+  for (const Key& key : complete_)
+    if (entries_.count(key) != 0 && std::find(keys.begin(), keys.end(), key) == keys.end())
+      keys.push_back(key);
+  complete_.clear();
   return keys;
 }
 

@@ -37,6 +37,12 @@ class ChunkBuffers {
   std::vector<Key> Oldest(size_t n) const;
   std::vector<unsigned char> Take(const Key& key);
   bool empty() const { return entries_.empty(); }
+  // Chunks that puts have completed, to go out together (a batch encodes
+  // on several threads at once): how many are marked, and those of them
+  // still held, once each.
+  void MarkComplete(const Key& key) { complete_.push_back(key); }
+  size_t complete() const { return complete_.size(); }
+  std::vector<Key> TakeComplete();
   // Every key held, in variable and chunk order.
   std::vector<Key> Keys() const;
 
@@ -49,6 +55,7 @@ class ChunkBuffers {
   size_t bytes_ = 0;
   std::map<Key, Entry> entries_;
   std::list<Key> order_;  // most recently used first
+  std::vector<Key> complete_;
 };
 
 }  // namespace internal

@@ -126,11 +126,15 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
                     return 0;
                   });
     // Records are appended in order: a chunk whose last record this put
-    // completes will not change again soon, and goes out at once, so that
-    // appending streams instead of holding chunks until the buffers fill.
+    // completes will not change again soon, and goes out with the next
+    // batch of such chunks, so that appending streams instead of holding
+    // chunks until the buffers fill.
     if (slab.CompletesRecordChunk(grid)) {
-      int status = StoreBuffered({key});
-      if (status != ZV_NOERR) return status;
+      buffers.MarkComplete(key);
+      if (buffers.complete() >= 2 * CodecThreads()) {
+        int status = StoreBuffered(buffers.TakeComplete());
+        if (status != ZV_NOERR) return status;
+      }
     }
     return EvictChunks();
   });

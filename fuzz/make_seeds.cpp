@@ -1,7 +1,8 @@
 // Writes the fuzzer's seed corpus: small valid files of every format, each
 // showing a different part of the format (an empty schema, every type of
 // attribute, fixed and record variables, a scalar, a variable using one
-// dimension twice, many records, a redefined file), and for each the body of
+// dimension twice, many records, a redefined file, chunked and compressed
+// variables in the extent format), and for each classic one the body of
 // its current classic header alone, as the fuzz target takes short inputs.
 //
 // Usage: zarvo_fuzz_seeds DIRECTORY
@@ -39,6 +40,11 @@ bool Seed(const std::string& path, int flags, int kind) {
     if (kind == 1 || type % 2 == 0) zvvardef(id, ("f" + n).c_str(), type, 2, fixed_dims);
     int v = zvvardef(id, ("r" + n).c_str(), type, 2, rec_dims);
     zvattput(id, v, "units", ZV_CHAR, 1, "m");
+    if (kind == 4) {  // chunked, every codec, with and without shuffle
+      const long lengths[2] = {2, 2};
+      if (zvvardefchunk(id, v, lengths) == -1 || zvvardefcodec(id, v, type % 4, 0, type % 2) == -1)
+        return false;
+    }
   }
   zvvardef(id, "scalar", ZV_SHORT, 0, nullptr);
   if (zvendef(id) == -1) return false;
@@ -71,7 +77,8 @@ int main(int argc, char** argv) {
   }
   int made = 0;
   for (int flags : {ZV_CLOBBER, ZV_LARGE, ZV_EXTENT})
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
+      if (kind == 4 && flags != ZV_EXTENT) continue;  // only the extent format has chunks
       const char* format = flags == ZV_EXTENT ? "extent-" : flags ? "large-" : "compact-";
       std::string path = std::string(argv[1]) + "/seed-" + format + std::to_string(kind) + ".zv";
       if (!Seed(path, flags, kind)) {

@@ -161,6 +161,8 @@ extern "C" {
 #define ZV_ELINKS (-33)       /* the file has several hard links: it cannot be rewritten */
 #define ZV_EFILLVALUE (-34)   /* a variable's _FillValue cannot change once it has storage */
 #define ZV_EMPIDIFF (-35)     /* the processes of an MPI job disagree (definitions, calls, a failure) */
+#define ZV_ESTORAGE (-36)     /* the variable has storage: its chunks and codec are fixed */
+#define ZV_ENOTEXTENT (-37)   /* chunks and codecs need a file of the extent format */
 
 /* A file's lengths are checked against the data it really holds before
  * anything that large is allocated: a sparse file claiming a huge header is
@@ -392,6 +394,47 @@ int zvvarget(int id, int varid, const long* start, const long* count, void* valu
  * ZV_EBADTYPE (after ZV_ENOTVAR) for a variable of another type. */
 int zvvarputlong(int id, int varid, const long* start, const long* count, const long* values);
 int zvvargetlong(int id, int varid, const long* start, const long* count, long* values);
+
+/* Chunks and codecs (files of the extent format, ZV_EXTENT).  A chunked
+ * variable's values are stored in chunks of the given lengths (one per
+ * dimension, outermost first; along the record dimension a number of
+ * records), each compressed on its own, checksummed, and rewritten to new
+ * space when changed, so that after a crash it reads exactly as at the last
+ * commit.  A chunk never written reads as the fill value and takes no space;
+ * a stored chunk whose check value does not match fails the read with
+ * ZV_ECORRUPT (the verbose report names the variable and the chunk's
+ * corner).  Default: contiguous, no codec.
+ *
+ * zvvardefchunk: makes the variable chunked with lengths[0..ndims) (each >= 1;
+ * a length may exceed its dimension), or, for null lengths, contiguous again
+ * (which also drops its codec).  zvvardefcodec: codec ZV_CODEC_*, level in
+ * the codec's range (zstd 1-22, lz4 1-12 where above 1 is its
+ * high-compression mode, deflate 1-9) or 0 for the codec's default, shuffle
+ * 0 or 1 (bytes of each element grouped by significance before the codec).
+ * Both need a writable file in define mode and a variable without storage
+ * yet (defined since the last zvendef).  -1 with, in this order: ZV_EBADID,
+ * ZV_EPERM, ZV_ENOTINDEFINE, ZV_ENOTVAR, ZV_ENOTEXTENT (a file of format 1
+ * or 2), ZV_ESTORAGE (the variable has storage), then ZV_EINVAL: for
+ * zvvardefchunk a scalar, a length below 1 or a chunk above 256 MiB
+ * uncompressed; for zvvardefcodec an unknown codec, a level outside its
+ * range, a shuffle other than 0 or 1, or a codec or shuffle on a contiguous
+ * variable (ZV_CODEC_NONE without shuffle is always accepted).
+ *
+ * zvvarinqchunk: *chunked = 1 and the lengths (into one long per dimension;
+ * lengths may be null) for a chunked variable, *chunked = 0 and lengths left
+ * as they are otherwise.  zvvarinqcodec: the codec, the level in effect and
+ * the shuffle flag (ZV_CODEC_NONE, 0, 0 for a contiguous variable and in
+ * formats 1 and 2).  Any pointer may be null.  Any mode.  -1 with ZV_EBADID,
+ * ZV_ENOTVAR. */
+#define ZV_CODEC_NONE 0
+#define ZV_CODEC_ZSTD 1
+#define ZV_CODEC_LZ4 2
+#define ZV_CODEC_DEFLATE 3
+int zvvardefchunk(int id, int varid, const long* lengths);
+int zvvarinqchunk(int id, int varid, int* chunked, long* lengths);
+int zvvardefcodec(int id, int varid, int codec, int level, int shuffle);
+int zvvarinqcodec(int id, int varid, int* codec, int* level, int* shuffle);
+
 
 /* Attributes (varid -1: the global attributes).  Each variable's attributes,
  * and the global ones, keep the order in which they were first written;

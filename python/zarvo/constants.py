@@ -77,6 +77,8 @@ ZV_EBUSY = -32
 ZV_ELINKS = -33
 ZV_EFILLVALUE = -34
 ZV_EMPIDIFF = -35
+ZV_ESTORAGE = -36
+ZV_ENOTEXTENT = -37
 
 STATUS_NAMES = {value: name for name, value in globals().items()
                 if name.startswith("ZV_E") or name == "ZV_NOERR"}

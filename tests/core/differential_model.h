@@ -39,6 +39,8 @@ struct ModelVar {
   std::vector<unsigned char> data;  // every value, row-major, records first
   std::vector<char> known;          // one flag per value
   bool committed = false;           // storage given by an endef already: _FillValue is fixed
+  std::vector<long> chunks;         // empty: contiguous
+  int codec = 0, level = 0, shuffle = 0;
 };
 
 struct Model {

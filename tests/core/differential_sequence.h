@@ -189,6 +189,25 @@ class DataCalls : protected SequenceState {
     }
     if (std::string diff = CompareSlab(model_, varid, start, count, got.data()); !diff.empty())
       Failed("read: " + diff);
+    CheckLayout(varid);
+  }
+
+  // The layout a variable was given, as the file reports it; a variable
+  // with storage keeps it.
+  void CheckLayout(int varid) {
+    const ModelVar& v = model_.vars[static_cast<size_t>(varid)];
+    int chunked = -1, codec = -1, level = -1, shuffle = -1;
+    std::vector<long> lengths(v.dims.size() + 1, 0);
+    if (zvvarinqchunk(id_, varid, &chunked, lengths.data()) == -1 ||
+        zvvarinqcodec(id_, varid, &codec, &level, &shuffle) == -1)
+      return Mismatch("varinqchunk", zverr);
+    lengths.resize(v.chunks.size());
+    if (chunked != !v.chunks.empty() || lengths != v.chunks || codec != v.codec ||
+        level != v.level || shuffle != v.shuffle)
+      return Failed("variable " + std::to_string(varid) + " reports another layout");
+    if (model_.format == ZV_FORMAT_EXTENT && v.committed && rng_.Chance(8) &&
+        zvvardefchunk(id_, varid, nullptr) != -1)
+      Failed("vardefchunk in data mode succeeded");
   }
 
   // Reading the record just past the last is refused and changes nothing.

@@ -157,7 +157,30 @@ class Sequence : private LifecycleCalls {
     int got = zvvardef(id_, v.name.c_str(), v.type, static_cast<int>(v.dims.size()),
                        v.dims.empty() ? nullptr : v.dims.data());
     if (got != static_cast<int>(model_.vars.size())) return Mismatch("vardef id", got);
+    if (model_.format == ZV_FORMAT_EXTENT && !v.dims.empty() && rng_.Chance(2))
+      ChooseChunks(&v, got);
+    if (!error_.empty()) return;
     model_.vars.push_back(v);
+  }
+
+  // Random chunk shapes (some past their dimension), codecs and shuffle.
+  void ChooseChunks(ModelVar* v, int varid) {
+    for (size_t i = 0; i < v->dims.size(); ++i) {
+      const long size = model_.dims[v->dims[i]].size;
+      v->chunks.push_back(
+          1 + static_cast<long>(rng_.Below(static_cast<size_t>(size > 0 ? size : 3) + 2)));
+    }
+    static const int kLevels[][2] = {{ZV_CODEC_NONE, 0}, {ZV_CODEC_ZSTD, 1}, {ZV_CODEC_ZSTD, 0},
+                                     {ZV_CODEC_LZ4, 1},  {ZV_CODEC_LZ4, 9},  {ZV_CODEC_DEFLATE, 0}};
+    const auto& pick = kLevels[rng_.Below(6)];
+    v->codec = pick[0];
+    v->shuffle = static_cast<int>(rng_.Below(2));
+    Log("vardefchunk %d codec=%d level=%d shuffle=%d", varid, v->codec, pick[1], v->shuffle);
+    if (zvvardefchunk(id_, varid, v->chunks.data()) == -1) return Mismatch("vardefchunk", zverr);
+    if (zvvardefcodec(id_, varid, v->codec, pick[1], v->shuffle) == -1)
+      return Mismatch("vardefcodec", zverr);
+    if (zvvarinqcodec(id_, varid, nullptr, &v->level, nullptr) == -1)
+      return Mismatch("varinqcodec", zverr);
   }
 
   void PutAtt() {

@@ -145,8 +145,12 @@ TEST(ExtentFormat, RecordNearTheLastAddressableOneReopens) {
 
 // The live data: a 1 MiB fixed variable rewritten whole, a record variable
 // that grows, and a large header that grows with every redefinition and is
-// written anew at most commits.
-TEST(ExtentFormat, RewriteLoopKeepsTheFileWithinFourTimesItsLiveData) {
+// written anew at most commits.  Chunked, both variables are rewritten
+// copy-on-write: the chunks replaced must be reused once no header that a
+// crash could fall back to names them.
+class RewriteLoop : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RewriteLoop, KeepsTheFileWithinFourTimesItsLiveData) {
   TempDir dir;
   std::string path = dir.file("rewrite.zv");
   int id = -1;
@@ -156,6 +160,11 @@ TEST(ExtentFormat, RewriteLoopKeepsTheFileWithinFourTimesItsLiveData) {
   int rec_dims[2] = {t, w};
   ASSERT_EQ(zvvardef(id, "field", ZV_INT, 1, &x), 0);
   ASSERT_EQ(zvvardef(id, "log", ZV_DOUBLE, 2, rec_dims), 1);
+  if (GetParam()) {
+    const long field_chunk[1] = {n / 4}, log_chunk[2] = {4, width};
+    ASSERT_EQ(zvvardefchunk(id, 0, field_chunk), 0);
+    ASSERT_EQ(zvvardefchunk(id, 1, log_chunk), 0);
+  }
   // A large header, so that every commit's new copy of it counts.
   std::string preface(256 << 10, 'p');
   ASSERT_EQ(zvattput(id, -1, "preface", ZV_CHAR, static_cast<int>(preface.size()), preface.data()),
@@ -191,7 +200,9 @@ TEST(ExtentFormat, RewriteLoopKeepsTheFileWithinFourTimesItsLiveData) {
       ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &id), 0);
     }
     Space now = SpaceOf(path);
-    const uint64_t live = static_cast<uint64_t>(n * 4 + records * width * 8 + header_bytes);
+    // A chunk of records holds four, written or not.
+    const long stored_records = GetParam() ? (records + 3) / 4 * 4 : records;
+    const uint64_t live = static_cast<uint64_t>(n * 4 + stored_records * width * 8 + header_bytes);
     const uint64_t bound = 4 * live + (1u << 20);
     largest = std::max(largest, now.length);
     ASSERT_LE(now.length, bound) << "round " << round;
@@ -207,8 +218,14 @@ TEST(ExtentFormat, RewriteLoopKeepsTheFileWithinFourTimesItsLiveData) {
   ASSERT_EQ(zvdiminq(id, t, nullptr, &got_records), 0);
   EXPECT_EQ(got_records, records);
   ASSERT_EQ(zvclose(id), 0);
-  std::printf("rewrite loop: largest file %llu bytes\n", static_cast<unsigned long long>(largest));
+  std::printf("rewrite loop%s: largest file %llu bytes\n", GetParam() ? " (chunked)" : "",
+              static_cast<unsigned long long>(largest));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RewriteLoop, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Chunked" : "Contiguous";
+                         });
 
 // A writer session that changes the header once: its commit must reuse the
 // space that older sessions freed, or every session grows the file by a

@@ -51,6 +51,7 @@ struct Variant {
   unsigned hint;
   bool in_place;
   int create_flags = ZV_CLOBBER;
+  bool chunked = false;  // every variable chunked (extent format only)
   bool moves_file() const { return !in_place && create_flags != ZV_EXTENT; }
 };
 
@@ -63,7 +64,8 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, con
   trials.envs.push_back(std::make_unique<FaultEnv>(mode, k, error, seed));
   FaultEnv* env = trials.envs.back().get();
   env->WritePartlyOnFailure(error == ENOSPC);  // a full disk may take part of a write
-  FaultWorkload w(variant.hint, IsPowerCut(mode), variant.in_place, variant.create_flags);
+  FaultWorkload w(variant.hint, IsPowerCut(mode), variant.in_place, variant.create_flags,
+                  variant.chunked);
   int id = -1;
   SetEnvForTesting(env);
   w.Run(path, &id, [env] { return env->operations(); });
@@ -101,7 +103,8 @@ std::string RunTrial(Trials& trials, FaultEnv::Mode mode, long k, int error, con
 long CountOperations(const Variant& variant, bool second_session, std::vector<std::string>* names) {
   TempDir dir;
   FaultEnv env(FaultEnv::Mode::kCount, 0, 0);
-  FaultWorkload w(variant.hint, second_session, variant.in_place, variant.create_flags);
+  FaultWorkload w(variant.hint, second_session, variant.in_place, variant.create_flags,
+                  variant.chunked);
   int id = -1;
   SetEnvForTesting(&env);
   w.Run(dir.file("count.zv"), &id, [&env] { return env.operations(); });
@@ -139,8 +142,10 @@ long CountOperations(const Variant& variant, bool second_session, std::vector<st
 void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* label, int seeds = 1) {
   ScopedOptions quiet(0);
   Trials trials;
-  for (Variant variant : {Variant{0, false}, Variant{4096, false}, Variant{0, true},
-                          Variant{0, false, ZV_EXTENT}, Variant{4096, false, ZV_EXTENT}}) {
+  for (Variant variant :
+       {Variant{0, false}, Variant{4096, false}, Variant{0, true}, Variant{0, false, ZV_EXTENT},
+        Variant{4096, false, ZV_EXTENT}, Variant{0, false, ZV_EXTENT, true},
+        Variant{4096, false, ZV_EXTENT, true}}) {
     std::vector<std::string> names;
     long n = CountOperations(variant, IsPowerCut(mode), &names);
     ASSERT_GT(n, 20) << "the workload makes suspiciously few operations";
@@ -159,14 +164,16 @@ void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* lab
           ADD_FAILURE() << label << " at operation " << k << " of " << n << " (errno " << error
                         << ", buffer hint " << variant.hint
                         << (variant.in_place ? ", in place" : "")
-                        << (variant.create_flags == ZV_EXTENT ? ", extent format" : "") << ", seed "
-                        << seed << "): " << err;
+                        << (variant.create_flags == ZV_EXTENT ? ", extent format" : "")
+                        << (variant.chunked ? ", chunked" : "") << ", seed " << seed
+                        << "): " << err;
         }
       }
     }
-    std::printf("%s: %ld operations in the workload (buffer hint %u%s%s)\n", label, n, variant.hint,
-                variant.in_place ? ", redefinition in place" : "",
-                variant.create_flags == ZV_EXTENT ? ", extent format" : "");
+    std::printf("%s: %ld operations in the workload (buffer hint %u%s%s%s)\n", label, n,
+                variant.hint, variant.in_place ? ", redefinition in place" : "",
+                variant.create_flags == ZV_EXTENT ? ", extent format" : "",
+                variant.chunked ? ", chunked" : "");
   }
   std::printf("%s: %ld faults injected in all\n", label, trials.injected);
   EXPECT_GT(trials.injected, 0) << label << ": the workload met no operation to fail";

@@ -36,6 +36,19 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
     int dims[2] = {0, 1};
     return zvvardef(*id, "rec", ZV_DOUBLE, 2, dims);
   }).defines_vars = 1;
+  const bool chunked = chunked_;
+  if (chunked) {
+    add("chunk fix", CallKind::kOther, [](int* id) {
+      const long lengths[1] = {128};
+      return zvvardefchunk(*id, kFix, lengths) == 0 ? zvvardefcodec(*id, kFix, ZV_CODEC_LZ4, 0, 0)
+                                                    : -1;
+    });
+    add("chunk rec", CallKind::kOther, [](int* id) {
+      const long lengths[2] = {2, 256};
+      return zvvardefchunk(*id, kRec, lengths) == 0 ? zvvardefcodec(*id, kRec, ZV_CODEC_ZSTD, 0, 1)
+                                                    : -1;
+    });
+  }
   // A long attribute: the header spans several disk sectors, so that a torn
   // write can damage it.
   add("attput title", CallKind::kOther, [](int* id) {
@@ -76,6 +89,13 @@ std::vector<FaultWorkload::Call> FaultWorkload::Script(const std::string& path) 
     int dim = in_place ? 1 : 0;
     return zvvardef(*id, "added", ZV_SHORT, 1, &dim);
   }).defines_vars = 1;
+  if (chunked)
+    add("chunk added", CallKind::kOther, [](int* id) {
+      const long lengths[1] = {3};
+      return zvvardefchunk(*id, kAdded, lengths) == 0
+                 ? zvvardefcodec(*id, kAdded, ZV_CODEC_DEFLATE, 0, 1)
+                 : -1;
+    });
   add("attput units", CallKind::kOther, [](int* id) {
     return zvattput(*id, kRec, "units", ZV_CHAR, 1, "K");
   }).defines_units = true;

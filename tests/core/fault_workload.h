@@ -66,12 +66,16 @@ class FaultWorkload {
   // record one, which fits before the records: no data moves, no new file.
   // create_flags: the format's flag for zv__create (ZV_EXTENT: the
   // redefinition moves nothing whatever it adds).
+  // chunked (with ZV_EXTENT): every variable is chunked and compressed, so
+  // chunks are rewritten copy-on-write, and each value must then read as at
+  // the state's point of reference exactly (or as a put that failed before it).
   explicit FaultWorkload(unsigned buffer_hint = 0, bool second_session = false,
-                         bool in_place = false, int create_flags = ZV_CLOBBER)
+                         bool in_place = false, int create_flags = ZV_CLOBBER, bool chunked = false)
       : buffer_hint_(buffer_hint),
         second_session_(second_session),
         in_place_(in_place),
-        create_flags_(create_flags) {}
+        create_flags_(create_flags),
+        chunked_(chunked) {}
 
   // Whether "added" is a fixed variable of kX values (else a record one).
   bool added_is_fixed() const { return in_place_; }
@@ -125,6 +129,7 @@ class FaultWorkload {
   bool second_session_;
   bool in_place_;
   int create_flags_;
+  bool chunked_;
   std::vector<std::string> names_;
   std::vector<int> results_;   // 0 ok, -1 failed
   std::vector<int> statuses_;  // zverr after a failure

@@ -70,7 +70,9 @@ std::string FaultWorkload::LaterCommitsRefused(int failed_call) const {
 }
 
 int FaultWorkload::ReferenceCall(const FileState& s, bool durable_only) const {
-  if (!durable_only) return s.call;
+  // Chunks are durable before a root names them: a chunked variable is
+  // exactly as at whichever commit the file holds.
+  if (!durable_only || chunked_) return s.call;
   int last_sync = -1;
   for (size_t i = 0; i < kinds_.size() && static_cast<int>(i) <= s.call; ++i)
     if (kinds_[i] == CallKind::kSync && results_[i] == 0) last_sync = static_cast<int>(i);
@@ -85,6 +87,15 @@ bool FaultWorkload::ValueAllowed(const ElementKey& key, double v, int reference_
   int base = -1;
   for (size_t i = 0; i < writes.size(); ++i)
     if (writes[i].ok && writes[i].call < reference_call) base = static_cast<int>(i);
+  if (chunked_) {
+    // Copy-on-write: nothing written after the point of reference shows.
+    if (base < 0 && v == FillOf(key.first)) return true;
+    if (base >= 0 && std::memcmp(&writes[static_cast<size_t>(base)].value, &v, sizeof v) == 0)
+      return true;
+    for (size_t i = static_cast<size_t>(base + 1); i < writes.size(); ++i)
+      if (!writes[i].ok && writes[i].call < reference_call && writes[i].value == v) return true;
+    return false;
+  }
   if (base < 0 && (v == FillOf(key.first) || (durable_only && v == 0.0))) return true;
   if (base >= 0 && std::memcmp(&writes[static_cast<size_t>(base)].value, &v, sizeof v) == 0)
     return true;

@@ -216,7 +216,7 @@ TEST(Refusals, FatalExitNeverHangs) {
 
 TEST(Refusals, EveryStatusHasItsOwnMessage) {
   std::vector<std::string> seen;
-  for (int st = ZV_EMPIDIFF; st <= ZV_NOERR; ++st) {
+  for (int st = ZV_ENOTEXTENT; st <= ZV_NOERR; ++st) {
     const char* text = zvstrerror(st);
     ASSERT_NE(text, nullptr);
     EXPECT_GT(std::strlen(text), 3u) << st;
@@ -224,7 +224,7 @@ TEST(Refusals, EveryStatusHasItsOwnMessage) {
     for (auto& s : seen) EXPECT_NE(s, text) << st;
     seen.push_back(text);
   }
-  for (int unknown : {ZV_EMPIDIFF - 1, 1, 999, INT_MIN, INT_MAX}) {
+  for (int unknown : {ZV_ENOTEXTENT - 1, 1, 999, INT_MIN, INT_MAX}) {
     ASSERT_NE(zvstrerror(unknown), nullptr);
     EXPECT_GT(std::strlen(zvstrerror(unknown)), 3u);
   }

@@ -17,14 +17,24 @@ namespace {
 
 constexpr long kRecords = 300;
 
-std::string WriteOwnFile(const std::string& path) {
+// chunked: in the extent format, both variables chunked and compressed, so
+// that readers share the file's cache of decoded chunks.
+std::string WriteOwnFile(const std::string& path, bool chunked = false) {
   int id = -1;
-  if (zv__create(path.c_str(), ZV_CLOBBER, 0, nullptr, &id) != 0) return "create";
+  if (zv__create(path.c_str(), chunked ? ZV_EXTENT : ZV_CLOBBER, 0, nullptr, &id) != 0)
+    return "create";
   int t = zvdimdef(id, "time", ZV_UNLIMITED), w = zvdimdef(id, "w", kWidth);
   int dims[2] = {t, w};
   if (zvvardef(id, "counts", ZV_INT, 2, dims) != 0 ||
-      zvvardef(id, "level", ZV_DOUBLE, 1, dims) != 1 || zvendef(id) == -1)
+      zvvardef(id, "level", ZV_DOUBLE, 1, dims) != 1)
     return "define";
+  const long counts_chunk[2] = {7, kWidth}, level_chunk[1] = {5};
+  if (chunked &&
+      (zvvardefchunk(id, 0, counts_chunk) == -1 ||
+       zvvardefcodec(id, 0, ZV_CODEC_ZSTD, 0, 1) == -1 || zvvardefchunk(id, 1, level_chunk) == -1 ||
+       zvvardefcodec(id, 1, ZV_CODEC_LZ4, 0, 0) == -1))
+    return "chunks";
+  if (zvendef(id) == -1) return "define";
   for (long r = 0; r < kRecords; ++r) {
     if (!AppendRecord(id, r)) return "append";
     if (r % 50 == 49 && zvsync(id) == -1) return "sync";
@@ -48,10 +58,12 @@ TEST(Threads, WritersOfDifferentFilesAtOnce) {
   for (size_t t = 0; t < errors.size(); ++t) EXPECT_EQ(errors[t], "") << "thread " << t;
 }
 
-TEST(Threads, ReadersOfOneFileAtOnce) {
+class ThreadsReadingOneFile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ThreadsReadingOneFile, ReadersOfOneFileAtOnce) {
   TempDir dir;
   std::string path = dir.file("shared.zv");
-  ASSERT_EQ(WriteOwnFile(path), "");
+  ASSERT_EQ(WriteOwnFile(path, GetParam()), "");
   int shared = -1;
   ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &shared), 0);
   std::vector<std::string> errors(6);
@@ -74,6 +86,11 @@ TEST(Threads, ReadersOfOneFileAtOnce) {
   for (size_t t = 0; t < errors.size(); ++t) EXPECT_EQ(errors[t], "") << "thread " << t;
   EXPECT_EQ(zvclose(shared), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ThreadsReadingOneFile, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Chunked" : "Contiguous";
+                         });
 
 // Two threads fail different calls, first in strict turns (each reads its
 // status only after the other has failed since: a word shared by the process

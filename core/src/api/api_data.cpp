@@ -2,8 +2,18 @@
 #include <zarvo.h>
 
 #include "api/call.h"
+#include "engine/damage_note.h"
 
 using namespace zarvo::internal;
+
+namespace {
+
+// A damaged chunk is named in the verbose report.
+const char* DamageHint(const OpenFile&, int status) {
+  return status == ZV_ECORRUPT ? DamageNote() : nullptr;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -14,9 +24,13 @@ int zvvarput(int id, int varid, const long* start, const long* count, const void
 }
 
 int zvvarget(int id, int varid, const long* start, const long* count, void* values) {
-  return WithFile("zvvarget", id, [&](OpenFile& f) {
-    return f.Get(varid, start, count, values, ValueKind::kNative);
-  });
+  return WithFile(
+      "zvvarget", id,
+      [&](OpenFile& f) {
+        ClearDamageNote();
+        return f.Get(varid, start, count, values, ValueKind::kNative);
+      },
+      DamageHint);
 }
 
 int zvvarputlong(int id, int varid, const long* start, const long* count, const long* values) {
@@ -26,9 +40,13 @@ int zvvarputlong(int id, int varid, const long* start, const long* count, const 
 }
 
 int zvvargetlong(int id, int varid, const long* start, const long* count, long* values) {
-  return WithFile("zvvargetlong", id, [&](OpenFile& f) {
-    return f.Get(varid, start, count, values, ValueKind::kLongToInt);
-  });
+  return WithFile(
+      "zvvargetlong", id,
+      [&](OpenFile& f) {
+        ClearDamageNote();
+        return f.Get(varid, start, count, values, ValueKind::kLongToInt);
+      },
+      DamageHint);
 }
 
 }  // extern "C"

@@ -140,6 +140,10 @@ const char* zvstrerror(int status) {
       return "the variable's _FillValue cannot change once it has storage";
     case ZV_EMPIDIFF:
       return "the processes that opened the file together disagree, or another of them failed";
+    case ZV_ESTORAGE:
+      return "the variable already has storage: its layout and codec are fixed";
+    case ZV_ENOTEXTENT:
+      return "only files of the extent format (ZV_EXTENT) hold chunked or compressed variables";
     default:
       return "unknown status";
   }

@@ -16,7 +16,8 @@ namespace internal {
 
 int OpenFile::CommitExtent(bool durable) {
   if (collective_) return CommitCollective(durable);
-  int status = extent_->pending().FlushAll(io_.get());
+  int status = FlushChunks();
+  if (status == ZV_NOERR) status = extent_->pending().FlushAll(io_.get());
   if (status == ZV_NOERR) status = io_->Flush();
   if (status != ZV_NOERR) return status;
   if (!header_changed_) return durable ? MakeCurrentDurable() : ZV_NOERR;
@@ -36,8 +37,9 @@ int OpenFile::CommitExtent(bool durable) {
   std::vector<unsigned char> blob = extent_->NextBlob(schema_, generation, &root);
   int err = io_->file()->Write(root.blob_offset, blob.data(), blob.size());
   status = err != 0 ? IoFailure(err, "cannot write the header") : ZV_NOERR;
-  // A durable commit's blob is on disk before a root names it.
-  if (status == ZV_NOERR && durable) {
+  // A durable commit's blob, and the chunks any root names, are on disk
+  // before a root names them.
+  if (status == ZV_NOERR && (durable || extent_->chunks_unsynced())) {
     status = SyncFile(io_->file());
     if (status == ZV_NOERR) durable_slot_ = current_slot_;
   }

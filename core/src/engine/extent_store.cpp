@@ -100,8 +100,23 @@ void ExtentStore::Settle() {
   free.resize(kept);
 }
 
+ChunkedStorage& ExtentStore::Chunking(int v) {
+  if (map_.chunking.size() <= static_cast<size_t>(v))
+    map_.chunking.resize(static_cast<size_t>(v) + 1);
+  return map_.chunking[static_cast<size_t>(v)];
+}
+
+const ChunkedStorage* ExtentStore::ChunkingOf(int v) const {
+  return static_cast<size_t>(v) < map_.chunking.size() ? &map_.chunking[static_cast<size_t>(v)]
+                                                       : nullptr;
+}
+
 std::vector<unsigned char> ExtentStore::NextBlob(const Schema& schema, uint64_t generation,
                                                  ExtentRoot* root) {
+  // Chunks replaced since the last commit are named by headers up to this
+  // one's predecessor: they wait under the same rule as that header's blob.
+  for (const FreeRange& r : retired_) Release(r.offset, r.length, generation);
+  retired_.clear();
   if (root_.blob_space > 0)
     Release(root_.blob_offset, root_.blob_space, generation);
   else
@@ -123,6 +138,7 @@ std::vector<unsigned char> ExtentStore::NextBlob(const Schema& schema, uint64_t 
 void ExtentStore::Restore(Saved saved) {
   map_ = std::move(saved.map);
   root_ = saved.root;
+  retired_ = std::move(saved.retired);
 }
 
 }  // namespace internal

@@ -12,9 +12,12 @@
 #ifndef ZARVO_ENGINE_EXTENT_STORE_H
 #define ZARVO_ENGINE_EXTENT_STORE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "engine/chunk_buffers.h"
+#include "engine/chunk_cache.h"
 #include "engine/write_behind.h"
 #include "format/extent_codec.h"
 
@@ -30,7 +33,23 @@ class ExtentStore {
   WriteBehind& pending() { return pending_; }
   const WriteBehind& pending() const { return pending_; }
   const ExtentRoot& root() const { return root_; }
-  void SetVariableCount(size_t n) { map_.extents.resize(n); }
+  void SetVariableCount(size_t n) {
+    map_.extents.resize(n);
+    map_.chunking.resize(n);
+  }
+  // Chunked variables: their layouts and indexes, the chunks held decoded.
+  // Chunking(v) grows the list to reach v.
+  ChunkedStorage& Chunking(int v);
+  const ChunkedStorage* ChunkingOf(int v) const;
+  ChunkBuffers& buffers() { return buffers_; }
+  const ChunkBuffers& buffers() const { return buffers_; }
+  ChunkCache& cache() const { return cache_; }
+  // New pages for a stored chunk, and pages of a chunk no longer current,
+  // freed by the next commit (a header on disk may still name them).
+  uint64_t AllocatePages(uint64_t bytes) { return Allocate(bytes); }
+  void Retire(uint64_t offset, uint64_t length) {
+    retired_.push_back(FreeRange{offset, length, 0});
+  }
 
   // The extent of variable v holding logical byte `offset`, or null.
   const Extent* Find(int v, uint64_t offset) const;
@@ -47,7 +66,13 @@ class ExtentStore {
   void Synced() {
     durable_[0] = written_[0];
     durable_[1] = written_[1];
+    chunks_unsynced_ = false;
   }
+  // A root that names a stored chunk is written only once the chunk is
+  // durable: a power cut could otherwise keep the root and lose the chunk,
+  // and no older root would be tried.
+  void ChunkWritten() { chunks_unsynced_ = true; }
+  bool chunks_unsynced() const { return chunks_unsynced_; }
 
   // Lays out the blob of the next commit: frees the current blob's pages,
   // places the new blob, encodes it.  *root is the root naming it.
@@ -58,8 +83,9 @@ class ExtentStore {
   struct Saved {
     StorageMap map;
     ExtentRoot root;
+    std::vector<FreeRange> retired;
   };
-  Saved Save() const { return Saved{map_, root_}; }
+  Saved Save() const { return Saved{map_, root_, retired_}; }
   void Restore(Saved saved);
 
  private:
@@ -73,6 +99,10 @@ class ExtentStore {
   uint64_t written_[2] = {0, 0};
   uint64_t durable_[2] = {0, 0};
   WriteBehind pending_;
+  ChunkBuffers buffers_{std::max<size_t>(ChunkCacheBytes(), 1)};
+  mutable ChunkCache cache_{ChunkCacheBytes()};
+  std::vector<FreeRange> retired_;
+  bool chunks_unsynced_ = false;
 };
 
 }  // namespace internal

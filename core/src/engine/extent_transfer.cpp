@@ -88,7 +88,9 @@ int OpenFile::PutExtent(int varid, const long* start, const long* count, const v
       if (longs[i] < INT_MIN || longs[i] > INT_MAX) return ZV_ERANGE;
   const int length = TypeLength(schema_.vars[static_cast<size_t>(varid)].type);
   const auto* bytes = static_cast<const unsigned char*>(values);
-  if (kind == ValueKind::kNative && (kHostIsLittleEndian || length == 1)) {
+  if (IsChunked(varid)) {
+    status = PutChunked(varid, start, count, values, kind);
+  } else if (kind == ValueKind::kNative && (kHostIsLittleEndian || length == 1)) {
     status = slab.ForEachRun([&](uint64_t logical, uint64_t n, uint64_t memory) {
       return WriteExtentBytes(varid, logical, bytes + memory, n);
     });
@@ -132,6 +134,29 @@ int OpenFile::GetExtent(int varid, const long* start, const long* count, void* v
   if (slab.values() == 0) return ZV_NOERR;
   if (values == nullptr) return ZV_EINVAL;
   const int type = schema_.vars[static_cast<size_t>(varid)].type;
+  auto* out = static_cast<unsigned char*>(values);
+  if (IsChunked(varid)) {
+    status = GetChunked(varid, start, count, out);
+  } else {
+    status = GetContiguous(varid, slab, out);
+  }
+  if (status != ZV_NOERR) return status;
+  const int length = TypeLength(type);
+  if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), length);
+  if (kind == ValueKind::kLongToInt) {
+    // The ints fill the front of the long array; widen from the back so
+    // that no int is overwritten before it is read.
+    long* longs = static_cast<long*>(values);
+    for (uint64_t i = slab.values(); i-- > 0;) {
+      int32_t v;
+      std::memcpy(&v, out + 4 * i, 4);
+      longs[i] = v;
+    }
+  }
+  return ZV_NOERR;
+}
+
+int OpenFile::GetContiguous(int varid, const Hyperslab& slab, unsigned char* out) const {
   // Built only where a run meets unwritten bytes: most reads meet none.
   FillElement fill_element;
   bool fill_built = false;
@@ -141,9 +166,8 @@ int OpenFile::GetExtent(int varid, const long* start, const long* count, void* v
     fill_built = true;
     FillMemory(at, n, fill_element);
   };
-  auto* out = static_cast<unsigned char*>(values);
   ReadGather gather(*io_, out, io_->buffer_size());
-  status = slab.ForEachRun([&](uint64_t logical, uint64_t n, uint64_t memory) {
+  int status = slab.ForEachRun([&](uint64_t logical, uint64_t n, uint64_t memory) {
     while (n > 0) {
       const Extent* e = extent_->Find(varid, logical);
       uint64_t k = n;
@@ -173,19 +197,7 @@ int OpenFile::GetExtent(int varid, const long* start, const long* count, void* v
     return static_cast<int>(ZV_NOERR);
   });
   if (status == ZV_NOERR) status = gather.Finish();
-  if (status != ZV_NOERR) return status;
-  if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), TypeLength(type));
-  if (kind == ValueKind::kLongToInt) {
-    // The ints fill the front of the long array; widen from the back so
-    // that no int is overwritten before it is read.
-    long* longs = static_cast<long*>(values);
-    for (uint64_t i = slab.values(); i-- > 0;) {
-      int32_t v;
-      std::memcpy(&v, out + 4 * i, 4);
-      longs[i] = v;
-    }
-  }
-  return ZV_NOERR;
+  return status;
 }
 
 }  // namespace internal

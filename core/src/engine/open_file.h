@@ -28,7 +28,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/chunk_buffers.h"
 #include "engine/file_io.h"
 #include "engine/header_reader.h"
 #include "engine/pending_fill.h"
@@ -103,6 +105,13 @@ class OpenFile {
   int Put(int varid, const long* start, const long* count, const void* values, ValueKind kind);
   int Get(int varid, const long* start, const long* count, void* values, ValueKind kind) const;
 
+  // Layouts of format-3 variables (chunk_definitions.cpp; zarvo.h gives
+  // the rules and the order of the checks).
+  int DefineChunking(int varid, const long* lengths);
+  int InquireChunking(int varid, int* chunked, long* lengths) const;
+  int DefineCodec(int varid, int codec, int level, int shuffle);
+  int InquireCodec(int varid, int* codec, int* level, int* shuffle) const;
+
   // Inquiries: no I/O.
   const Schema& schema() const { return schema_; }
   const std::string& path() const { return path_; }
@@ -165,6 +174,23 @@ class OpenFile {
                 ValueKind kind);
   int GetExtent(int varid, const long* start, const long* count, void* values,
                 ValueKind kind) const;
+  int GetContiguous(int varid, const class Hyperslab& slab, unsigned char* out) const;
+  // Chunked format-3 variables (chunk_transfer.cpp).
+  bool IsChunked(int varid) const;
+  int CheckLayoutDefinable(int varid) const;
+  int PutChunked(int varid, const long* start, const long* count, const void* values,
+                 ValueKind kind);
+  int GetChunked(int varid, const long* start, const long* count, unsigned char* out) const;
+  int EncodeChunkOf(int varid, const std::vector<unsigned char>& raw,
+                    std::vector<unsigned char>* stored) const;
+  int PlaceChunk(int varid, uint64_t number, const std::vector<unsigned char>& stored,
+                 std::vector<unsigned char>* raw);
+  // Encodes buffered chunks and writes them to new pages (chunk_flush.cpp):
+  // the given ones, all of them, or the oldest while the buffers are over
+  // their limit.
+  int StoreBuffered(const std::vector<ChunkBuffers::Key>& keys);
+  int FlushChunks();
+  int EvictChunks();
   int WriteExtentBytes(int varid, uint64_t logical, const unsigned char* data, uint64_t n);
   // The group's versions (mpi_*.cpp).
   int CommitCollective(bool durable);

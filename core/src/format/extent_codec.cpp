@@ -43,9 +43,8 @@ bool Disjoint(std::vector<Range>* ranges) {
 
 bool DecodeExtents(ByteReader& in, bool is_record, uint64_t size, uint64_t end,
                    std::vector<Extent>* out, std::vector<Range>* used) {
-  uint32_t kind, n;
-  if (!in.Uint32(&kind) || kind != kStorageExtents || !in.Uint32(&n) || n > in.left() / 32)
-    return false;
+  uint32_t n;
+  if (!in.Uint32(&n) || n > in.left() / 32) return false;
   out->reserve(n);
   const uint64_t logical_limit = is_record ? kLargeLimit : size;
   for (uint32_t i = 0; i < n; ++i) {
@@ -103,7 +102,13 @@ std::vector<unsigned char> EncodeExtentBlob(const Schema& schema, const StorageM
   ByteWriter w(&out);
   w.Bytes(kMapMagic, 4);
   w.Uint(map.extents.size(), 4);
-  for (const std::vector<Extent>& list : map.extents) {
+  for (size_t v = 0; v < map.extents.size(); ++v) {
+    const std::vector<Extent>& list = map.extents[v];
+    if (v < map.chunking.size() && map.chunking[v].chunked()) {
+      w.Uint(kStorageChunked, 4);
+      EncodeChunkedStorage(map.chunking[v], schema, schema.vars[v], &w);
+      continue;
+    }
     w.Uint(kStorageExtents, 4);
     w.Uint(list.size(), 4);
     for (const Extent& e : list) {
@@ -145,10 +150,21 @@ int DecodeExtentBlob(const unsigned char* bytes, size_t length, const ExtentRoot
   StorageMap m;
   std::vector<Range> used{Range{root.blob_offset, root.blob_space}};
   m.extents.resize(nvars);
-  for (uint32_t v = 0; v < nvars; ++v)
-    if (!DecodeExtents(in, layout.vars[v].is_record, layout.vars[v].size, root.end, &m.extents[v],
-                       &used))
-      return ZV_ECORRUPT;
+  m.chunking.resize(nvars);
+  std::vector<uint64_t> chunk_pages;
+  for (uint32_t v = 0; v < nvars; ++v) {
+    uint32_t kind = 0;
+    if (!in.Uint32(&kind)) return ZV_ECORRUPT;
+    const bool sound =
+        kind == kStorageExtents
+            ? DecodeExtents(in, layout.vars[v].is_record, layout.vars[v].size, root.end,
+                            &m.extents[v], &used)
+            : kind == kStorageChunked &&
+                  DecodeChunkedStorage(in, s, s.vars[v], root.end, &m.chunking[v], &chunk_pages);
+    if (!sound) return ZV_ECORRUPT;
+  }
+  for (size_t i = 0; i + 1 < chunk_pages.size(); i += 2)
+    used.push_back(Range{chunk_pages[i], chunk_pages[i + 1]});
   uint32_t nfree = 0;
   if (!in.Uint32(&nfree) || nfree > in.left() / 24) return ZV_ECORRUPT;
   m.free.reserve(nfree);

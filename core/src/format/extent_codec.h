@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/chunk_layout.h"
 #include "format/extent_layout.h"
 #include "format/layout.h"
 #include "format/schema.h"
@@ -55,7 +56,10 @@ struct ExtentRoot {
 
 struct StorageMap {
   std::vector<std::vector<Extent>> extents;  // per variable, by logical offset
-  std::vector<FreeRange> free;               // by offset
+  // Per variable (may be shorter than extents: the rest are contiguous);
+  // a chunked variable has no extents.
+  std::vector<ChunkedStorage> chunking;
+  std::vector<FreeRange> free;  // by offset
 };
 
 std::vector<unsigned char> EncodeExtentSlot(const ExtentRoot& root);

@@ -1,0 +1,131 @@
+#include "engine/codec_pool.h"
+
+#include <sched.h>
+#include <unistd.h>
+#include <zarvo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zarvo {
+namespace internal {
+namespace {
+
+constexpr size_t kMaxThreads = 8;
+
+size_t ThreadsWanted() {
+  const char* text = std::getenv("ZARVO_THREADS");
+  char* end = nullptr;
+  const unsigned long asked = text ? std::strtoul(text, &end, 10) : 0;
+  if (text != nullptr && end != text && *end == '\0' && asked >= 1)
+    return std::min<size_t>(asked, 64);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  size_t cores = 1;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    cores = static_cast<size_t>(std::max(1, CPU_COUNT(&set)));
+  return std::min(cores, kMaxThreads);
+}
+
+struct Job {
+  const std::function<int(size_t)>* fn = nullptr;
+  size_t n = 0;
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  size_t done = 0;
+  int status = ZV_NOERR;
+};
+
+// Takes tasks of job until none is left; true when it ran the last one.
+void RunTasks(Job* job) {
+  for (;;) {
+    const size_t i = job->next.fetch_add(1);
+    if (i >= job->n) return;
+    const int status = (*job->fn)(i);
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (status != ZV_NOERR && job->status == ZV_NOERR) job->status = status;
+    if (++job->done == job->n) job->finished.notify_all();
+  }
+}
+
+class Pool {
+ public:
+  explicit Pool(size_t workers) : owner_(getpid()) {
+    for (size_t i = 0; i < workers; ++i) std::thread([this] { Work(); }).detach();
+  }
+  bool Usable() const { return getpid() == owner_; }
+
+  int Run(size_t n, const std::function<int(size_t)>& fn) {
+    auto job = std::make_shared<Job>();
+    job->fn = &fn;
+    job->n = n;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(job);
+    }
+    wake_.notify_all();
+    RunTasks(job.get());
+    Drop(job);
+    std::unique_lock<std::mutex> lock(job->mutex);
+    job->finished.wait(lock, [&] { return job->done == job->n; });
+    return job->status;
+  }
+
+ private:
+  void Drop(const std::shared_ptr<Job>& job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find(jobs_.begin(), jobs_.end(), job);
+    if (it != jobs_.end()) jobs_.erase(it);
+  }
+  void Work() {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return !jobs_.empty(); });
+        job = jobs_.front();
+      }
+      RunTasks(job.get());
+      Drop(job);
+    }
+  }
+  const pid_t owner_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Job>> jobs_;
+};
+
+Pool* ThePool() {
+  // Never destroyed: its threads wait for work until the process ends.
+  static Pool* pool = CodecThreads() > 1 ? new Pool(CodecThreads() - 1) : nullptr;
+  return pool;
+}
+
+}  // namespace
+
+size_t CodecThreads() {
+  static const size_t threads = ThreadsWanted();
+  return threads;
+}
+
+int ParallelFor(size_t n, const std::function<int(size_t)>& fn) {
+  Pool* pool = n > 1 ? ThePool() : nullptr;
+  if (pool != nullptr && pool->Usable()) return pool->Run(n, fn);
+  int first = ZV_NOERR;
+  for (size_t i = 0; i < n; ++i) {
+    const int status = fn(i);
+    if (status != ZV_NOERR && first == ZV_NOERR) first = status;
+  }
+  return first;
+}
+
+}  // namespace internal
+}  // namespace zarvo

@@ -1,0 +1,82 @@
+// chunk_layout.h - the chunked storage kind of the extent format: a
+// variable's values cut into chunks of fixed lengths, each stored (framed,
+// possibly compressed) in pages of its own, found through the variable's
+// chunk index in the header blob.  docs/format.md (7.3, 8) gives the bytes.
+//
+// Every chunk holds the full product of the chunk lengths, also at the
+// variable's edges (and past the current number of records): values outside
+// the variable's shape read as fill and compress to almost nothing.  Chunks
+// are numbered row-major over the chunk grid; along the record dimension the
+// grid is unbounded, which is why that dimension is outermost in the number.
+//
+// Thread safety: plain values and pure functions.
+#ifndef ZARVO_FORMAT_CHUNK_LAYOUT_H
+#define ZARVO_FORMAT_CHUNK_LAYOUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "format/little_endian.h"
+#include "format/schema.h"
+
+namespace zarvo {
+namespace internal {
+
+constexpr uint32_t kStorageChunked = 1;
+constexpr size_t kChunkIndexEntryBytes = 24;
+
+// Where one chunk's stored bytes lie: `stored` bytes from `file` (a page
+// boundary; the chunk owns the pages up to RoundUp(stored, 4096)), whose
+// frame ends with the CRC-32C `check`.
+struct StoredChunk {
+  uint64_t file = 0;
+  uint32_t stored = 0;
+  uint32_t check = 0;
+};
+
+// A variable's layout in a format-3 file; contiguous while `lengths` is empty.
+struct ChunkedStorage {
+  std::vector<uint64_t> lengths;  // one per dimension, each >= 1
+  int codec = 0;                  // 0 none, 1 zstd, 2 lz4, 3 deflate
+  int level = 0;                  // a level in effect for the codec
+  int shuffle = 0;
+  std::map<uint64_t, StoredChunk> chunks;  // by chunk number
+  bool chunked() const { return !lengths.empty(); }
+};
+
+// The chunk grid of a variable: shape[0] of a record variable is the number
+// of records.
+struct ChunkGrid {
+  size_t ndims = 0;
+  bool is_record = false;
+  uint64_t element = 0;
+  std::vector<uint64_t> lengths, shape, counts;  // counts: chunks per dimension
+  uint64_t chunk_values = 0;
+  uint64_t chunk_bytes = 0;
+  uint64_t Number(const uint64_t* coords) const;
+  void Corner(uint64_t number, uint64_t* corner) const;  // the chunk's first value's index
+  uint64_t Total() const;                                // chunks in the grid as it is now
+};
+
+// ZV_NOERR, or ZV_EINVAL for lengths of the wrong count, a length of 0, or a
+// chunk above kMaxChunkBytes.
+int CheckChunkLengths(const Schema& schema, const Variable& var,
+                      const std::vector<uint64_t>& lengths);
+ChunkGrid MakeChunkGrid(const Schema& schema, const Variable& var,
+                        const std::vector<uint64_t>& lengths);
+
+// Leaves out entries past the grid as the schema gives it (see the .cpp).
+void EncodeChunkedStorage(const ChunkedStorage& storage, const Schema& schema, const Variable& var,
+                          ByteWriter* out);
+// Reads what follows the storage kind; every entry must name pages in
+// [12288, end) (appended to *used as offset, length pairs) and a chunk of
+// the grid as the schema gives it.
+bool DecodeChunkedStorage(ByteReader& in, const Schema& schema, const Variable& var, uint64_t end,
+                          ChunkedStorage* out, std::vector<uint64_t>* used);
+
+}  // namespace internal
+}  // namespace zarvo
+
+#endif  // ZARVO_FORMAT_CHUNK_LAYOUT_H

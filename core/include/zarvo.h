@@ -160,7 +160,7 @@ extern "C" {
 #define ZV_EBUSY (-32)        /* the file changed too fast for a reader to follow; try again */
 #define ZV_ELINKS (-33)       /* the file has several hard links: it cannot be rewritten */
 #define ZV_EFILLVALUE (-34)   /* a variable's _FillValue cannot change once it has storage */
-#define ZV_EMPIDIFF (-35)     /* the processes of an MPI job disagree (definitions, calls, a failure) */
+#define ZV_EMPIDIFF (-35)     /* the processes of an MPI job disagree, or one of them failed */
 #define ZV_ESTORAGE (-36)     /* the variable has storage: its chunks and codec are fixed */
 #define ZV_ENOTEXTENT (-37)   /* chunks and codecs need a file of the extent format */
 
@@ -434,7 +434,6 @@ int zvvardefchunk(int id, int varid, const long* lengths);
 int zvvarinqchunk(int id, int varid, int* chunked, long* lengths);
 int zvvardefcodec(int id, int varid, int codec, int level, int shuffle);
 int zvvarinqcodec(int id, int varid, int* codec, int* level, int* shuffle);
-
 
 /* Attributes (varid -1: the global attributes).  Each variable's attributes,
  * and the global ones, keep the order in which they were first written;

@@ -36,8 +36,7 @@ int Hyperslab::Check(const Schema& schema, const Layout& layout, int varid, cons
     // Products stay within 2^62 so that byte counts cannot overflow (a
     // multiply that is checked costs less here than a division).
     uint64_t product = 0;
-    if (__builtin_mul_overflow(values, c, &product) || product > uint64_t{1} << 62)
-      return ZV_EEDGE;
+    if (__builtin_mul_overflow(values, c, &product) || product > uint64_t{1} << 62) return ZV_EEDGE;
     values = product;
     shape_[i] = limit;
     start_[i] = s;

@@ -23,15 +23,6 @@ namespace zarvo {
 namespace internal {
 namespace {
 
-constexpr size_t kConvertBytes = 8192;
-
-int CheckVariable(const Schema& schema, int varid, ValueKind kind) {
-  if (!schema.HasVar(varid)) return ZV_ENOTVAR;
-  if (kind == ValueKind::kLongToInt && schema.vars[static_cast<size_t>(varid)].type != ZV_INT)
-    return ZV_EBADTYPE;
-  return ZV_NOERR;
-}
-
 // Extent and block bounds are multiples of a page, so every run of fill
 // here starts on an element.
 void FillMemory(unsigned char* out, uint64_t n, const FillElement& fill) {
@@ -77,7 +68,7 @@ int OpenFile::PutExtent(int varid, const long* start, const long* count, const v
   int status = CheckWritable();
   if (status != ZV_NOERR) return status;
   if (defining_) return ZV_EINDEFINE;
-  if ((status = CheckVariable(schema_, varid, kind)) != ZV_NOERR) return status;
+  if ((status = CheckTransferVariable(schema_, varid, kind)) != ZV_NOERR) return status;
   Hyperslab slab;
   if ((status = slab.Check(schema_, layout_, varid, start, count, true)) != ZV_NOERR) return status;
   if (slab.values() == 0) return ZV_NOERR;
@@ -126,7 +117,7 @@ int OpenFile::PutExtent(int varid, const long* start, const long* count, const v
 int OpenFile::GetExtent(int varid, const long* start, const long* count, void* values,
                         ValueKind kind) const {
   if (defining_) return ZV_EINDEFINE;
-  int status = CheckVariable(schema_, varid, kind);
+  int status = CheckTransferVariable(schema_, varid, kind);
   if (status != ZV_NOERR) return status;
   Hyperslab slab;
   if ((status = slab.Check(schema_, layout_, varid, start, count, false)) != ZV_NOERR)

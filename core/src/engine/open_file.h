@@ -23,6 +23,8 @@
 #ifndef ZARVO_ENGINE_OPEN_FILE_H
 #define ZARVO_ENGINE_OPEN_FILE_H
 
+#include <zarvo.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +53,18 @@ constexpr uint64_t kDefaultHeaderReserve = 16384;
 // How values reach a put: bytes of the variable's type in host order, or C
 // longs narrowed to 32-bit ints (already checked to fit).
 enum class ValueKind { kNative, kLongToInt };
+
+// Whether a transfer of that kind may address variable varid of schema:
+// ZV_ENOTVAR, ZV_EBADTYPE (longs for a variable that is not int), or 0.
+inline int CheckTransferVariable(const Schema& schema, int varid, ValueKind kind) {
+  if (!schema.HasVar(varid)) return ZV_ENOTVAR;
+  if (kind == ValueKind::kLongToInt && schema.vars[static_cast<size_t>(varid)].type != ZV_INT)
+    return ZV_EBADTYPE;
+  return ZV_NOERR;
+}
+
+// Narrowed or byte-swapped values pass through a small buffer in pieces.
+constexpr size_t kConvertBytes = 8192;
 
 struct OpenOptions {
   bool writable = false;

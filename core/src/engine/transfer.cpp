@@ -15,27 +15,13 @@
 
 namespace zarvo {
 namespace internal {
-namespace {
-
-// Narrowed or byte-swapped values pass through a small buffer in pieces.
-constexpr size_t kConvertBytes = 8192;
-
-int CheckVariable(const Schema& schema, int varid, ValueKind kind) {
-  if (!schema.HasVar(varid)) return ZV_ENOTVAR;
-  if (kind == ValueKind::kLongToInt && schema.vars[static_cast<size_t>(varid)].type != ZV_INT)
-    return ZV_EBADTYPE;
-  return ZV_NOERR;
-}
-
-}  // namespace
-
 int OpenFile::Put(int varid, const long* start, const long* count, const void* values,
                   ValueKind kind) {
   if (extent_) return PutExtent(varid, start, count, values, kind);
   int status = CheckWritable();
   if (status != ZV_NOERR) return status;
   if (defining_) return ZV_EINDEFINE;
-  if ((status = CheckVariable(schema_, varid, kind)) != ZV_NOERR) return status;
+  if ((status = CheckTransferVariable(schema_, varid, kind)) != ZV_NOERR) return status;
   Hyperslab slab;
   if ((status = slab.Check(schema_, layout_, varid, start, count, true)) != ZV_NOERR) return status;
   if (slab.values() == 0) return ZV_NOERR;
@@ -96,7 +82,7 @@ int OpenFile::Get(int varid, const long* start, const long* count, void* values,
                   ValueKind kind) const {
   if (extent_) return GetExtent(varid, start, count, values, kind);
   if (defining_) return ZV_EINDEFINE;
-  int status = CheckVariable(schema_, varid, kind);
+  int status = CheckTransferVariable(schema_, varid, kind);
   if (status != ZV_NOERR) return status;
   Hyperslab slab;
   if ((status = slab.Check(schema_, layout_, varid, start, count, false)) != ZV_NOERR)

@@ -141,9 +141,9 @@ bool parse_options(int argc, char** argv, CopyOptions& options, std::string& err
       options.records_given = true;
       ok = zvtools::parse_range(value, options.records, error);
     } else if (!std::strcmp(name, "--chunks")) {
-      ok = parse_chunk_spec(value, options.chunks, error);
+      ok = parse_chunk_request(value, options.chunks, error);
     } else if (!std::strcmp(name, "--compress")) {
-      ok = parse_compress_spec(value, options.compress, error);
+      ok = parse_compress_request(value, options.compress, error);
     } else {
       ok = parse_slab_size(value, options.slab_bytes, error);
     }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "slice.hpp"
-#include "storage_spec.hpp"
+#include "storage_request.hpp"
 
 namespace zvcopy {
 
@@ -30,8 +30,8 @@ struct CopyOptions {
   std::vector<std::string> variables;  // empty: every variable
   bool records_given = false;
   zvtools::SliceRange records;
-  ChunkSpec chunks;
-  CompressSpec compress;
+  ChunkRequest chunks;
+  CompressRequest compress;
   bool shuffle = false;
   size_t slab_bytes = size_t(64) << 20;
   bool quiet = false;

@@ -132,18 +132,7 @@ int OpenFile::GetExtent(int varid, const long* start, const long* count, void* v
     status = GetContiguous(varid, slab, out);
   }
   if (status != ZV_NOERR) return status;
-  const int length = TypeLength(type);
-  if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), length);
-  if (kind == ValueKind::kLongToInt) {
-    // The ints fill the front of the long array; widen from the back so
-    // that no int is overwritten before it is read.
-    long* longs = static_cast<long*>(values);
-    for (uint64_t i = slab.values(); i-- > 0;) {
-      int32_t v;
-      std::memcpy(&v, out + 4 * i, 4);
-      longs[i] = v;
-    }
-  }
+  DeliverValues(values, slab.values(), type, kind);
   return ZV_NOERR;
 }
 

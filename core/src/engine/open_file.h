@@ -63,6 +63,11 @@ inline int CheckTransferVariable(const Schema& schema, int varid, ValueKind kind
   return ZV_NOERR;
 }
 
+// Turns count values just read from the file into the caller's: host byte
+// order, and for kLongToInt the ints at the front of `values` widened to
+// longs.
+void DeliverValues(void* values, uint64_t count, int type, ValueKind kind);
+
 // Narrowed or byte-swapped values pass through a small buffer in pieces.
 constexpr size_t kConvertBytes = 8192;
 

@@ -98,18 +98,22 @@ int OpenFile::Get(int varid, const long* start, const long* count, void* values,
   const Variable& var = schema_.vars[static_cast<size_t>(varid)];
   const int type = var.type;
   if (pending_fill_.active()) pending_fill_.PatchRead(slab, layout_, varid, VariableFill(var), out);
-  if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(slab.values()), TypeLength(type));
-  if (kind == ValueKind::kLongToInt) {
-    // The ints fill the front of the long array; widen from the back so
-    // that no int is overwritten before it is read.
-    long* longs = static_cast<long*>(values);
-    for (uint64_t i = slab.values(); i-- > 0;) {
-      int32_t v;
-      std::memcpy(&v, out + 4 * i, 4);
-      longs[i] = v;
-    }
-  }
+  DeliverValues(values, slab.values(), type, kind);
   return ZV_NOERR;
+}
+
+void DeliverValues(void* values, uint64_t count, int type, ValueKind kind) {
+  auto* out = static_cast<unsigned char*>(values);
+  if (!kHostIsLittleEndian) SwapElements(out, static_cast<size_t>(count), TypeLength(type));
+  if (kind != ValueKind::kLongToInt) return;
+  // The ints fill the front of the long array; widen from the back so that
+  // no int is overwritten before it is read.
+  long* longs = static_cast<long*>(values);
+  for (uint64_t i = count; i-- > 0;) {
+    int32_t v;
+    std::memcpy(&v, out + 4 * i, 4);
+    longs[i] = v;
+  }
 }
 
 }  // namespace internal

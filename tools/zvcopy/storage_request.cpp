@@ -1,5 +1,5 @@
-// storage_spec.cpp - reading --chunks and --compress.
-#include "storage_spec.hpp"
+// storage_request.cpp - reading --chunks and --compress.
+#include "storage_request.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -29,11 +29,11 @@ constexpr Codec kCodecs[] = {{"zstd", 1, 22, 3}};
 
 }  // namespace
 
-bool parse_chunk_spec(const std::string& text, ChunkSpec& spec, std::string& error) {
-  spec = ChunkSpec();
-  spec.given = true;
+bool parse_chunk_request(const std::string& text, ChunkRequest& request, std::string& error) {
+  request = ChunkRequest();
+  request.given = true;
   if (text == "auto") {
-    spec.automatic = true;
+    request.automatic = true;
     return true;
   }
   size_t begin = 0;
@@ -50,25 +50,25 @@ bool parse_chunk_spec(const std::string& text, ChunkSpec& spec, std::string& err
       return false;
     }
     std::string name = item.substr(0, equals);
-    for (const auto& earlier : spec.lengths) {
+    for (const auto& earlier : request.lengths) {
       if (earlier.first == name) {
         error = "dimension '" + name + "' given twice in '--chunks " + text + "'";
         return false;
       }
     }
-    spec.lengths.emplace_back(name, length);
+    request.lengths.emplace_back(name, length);
     if (comma == std::string::npos) return true;
     begin = comma + 1;
   }
 }
 
-bool parse_compress_spec(const std::string& text, CompressSpec& spec, std::string& error) {
-  spec = CompressSpec();
-  spec.given = true;
+bool parse_compress_request(const std::string& text, CompressRequest& request, std::string& error) {
+  request = CompressRequest();
+  request.given = true;
   size_t colon = text.find(':');
-  spec.codec = text.substr(0, colon);
+  request.codec = text.substr(0, colon);
   for (const Codec& codec : kCodecs) {
-    if (spec.codec != codec.name) continue;
+    if (request.codec != codec.name) continue;
     long level = codec.default_level;
     if (colon != std::string::npos &&
         !parse_bounded(text.substr(colon + 1), codec.lowest, codec.highest, level)) {
@@ -76,10 +76,10 @@ bool parse_compress_spec(const std::string& text, CompressSpec& spec, std::strin
               std::to_string(codec.lowest) + " to " + std::to_string(codec.highest) + ")";
       return false;
     }
-    spec.level = static_cast<int>(level);
+    request.level = static_cast<int>(level);
     return true;
   }
-  error = "unknown compression '" + spec.codec + "' (known: zstd)";
+  error = "unknown compression '" + request.codec + "' (known: zstd)";
   return false;
 }
 

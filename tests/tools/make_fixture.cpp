@@ -8,6 +8,8 @@
 //   DIR/petabytes.zv   large format: a variable of petabytes, never written
 //   DIR/extent.zv   extent format: values written in part, the rest fill
 //   DIR/wide.zv     extent format: every wide element type (wide_fixture.cpp)
+//   DIR/chunked.zv  extent format: chunked variables of every codec
+//                   (chunked_fixture.cpp)
 //   DIR/not-zarvo.txt  a text file, for the error path
 //
 // Exits 1, naming the step, when the object interface refuses one.
@@ -20,6 +22,7 @@
 #include <zarvo.h>
 #include <zarvo.hpp>
 
+#include "chunked_fixture.hpp"
 #include "wide_fixture.hpp"
 
 namespace {
@@ -170,7 +173,7 @@ int main(int argc, char** argv) {
   std::ofstream(dir + "/not-zarvo.txt") << "just some text, not a data file\n";
   return write_fixture(dir + "/fixture.zv") && write_empty(dir + "/empty.zv") &&
                  write_petabytes(dir + "/petabytes.zv") && write_extent(dir + "/extent.zv") &&
-                 write_wide_fixture(dir + "/wide.zv")
+                 write_wide_fixture(dir + "/wide.zv") && write_chunked_fixture(dir + "/chunked.zv")
              ? 0
              : 1;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <map>
 
 #include <zarvo.h>
@@ -134,6 +135,20 @@ std::map<std::string, const ValueRequest*> chosen_requests(const FileOutline& ou
 }
 
 }  // namespace
+
+std::vector<uint64_t> raw_bytes(const FileOutline& outline) {
+  std::vector<uint64_t> bytes;
+  for (const VarInfo& var : outline.vars) {
+    int length = zvtypelen(static_cast<int>(var.type));
+    uint64_t total = length > 0 ? static_cast<uint64_t>(length) : 0;
+    for (long edge : var.shape) {
+      uint64_t along = edge > 0 ? static_cast<uint64_t>(edge) : 0;
+      total = along != 0 && total > UINT64_MAX / along ? UINT64_MAX : total * along;
+    }
+    bytes.push_back(total);
+  }
+  return bytes;
+}
 
 std::string type_name(ZvType type) {
   switch (static_cast<int>(type)) {

@@ -78,6 +78,10 @@ enum class ReadStatus { ok, usage_error, read_error };
 ReadStatus read_values(const ZvFile& file, const FileOutline& outline, const DumpOptions& options,
                        std::vector<ValueBlock>& blocks, std::string& error);
 
+// The bytes of each variable's values (the record dimension at its current
+// length), in id order; saturated at 2^64 - 1.
+std::vector<uint64_t> raw_bytes(const FileOutline& outline);
+
 // "byte", "char", ..., "uint64" for the element types; "type N" for
 // another code.
 std::string type_name(ZvType type);

@@ -12,6 +12,7 @@
 
 #include <zarvo.h>
 
+#include "chunk_check.hpp"
 #include "crc32c.hpp"
 #include "file_reader.hpp"
 #include "root_check.hpp"
@@ -72,14 +73,15 @@ const char* format_name(int format) {
   return format == 1 ? "compact" : format == 2 ? "large" : "extent";
 }
 
-// Slot `index` checked after its format; `where` names it in the report.
+// Slot `index` checked after its format; `where` names it in the report,
+// `root` receives an extent-format root with its schema and storage map.
 SlotResult check_any_slot(int fd, uint64_t file_size, const Prologue& prologue, int index,
-                          std::string& where) {
+                          std::string& where, RootResult& root) {
   if (prologue.format == 3) {
     uint64_t begin = root_slot_offset(index);
     where = "root slot " + std::to_string(index) + " (" +
             byte_range(begin, begin + kRootSlotBytes - 1) + ")";
-    RootResult root = check_root_slot(fd, file_size, index);
+    root = check_root_slot(fd, file_size, index);
     SlotResult result;
     result.state = root.state;
     result.generation = root.generation;
@@ -119,10 +121,11 @@ int run_check(const std::string& path, std::ostream& out) {
     return 1;
   }
   SlotResult slots[2];
+  RootResult roots[2];
   int sound = 0, newest = -1;
   for (int i = 0; i < 2; ++i) {
     std::string where;
-    slots[i] = check_any_slot(fd, file_size, prologue, i, where);
+    slots[i] = check_any_slot(fd, file_size, prologue, i, where, roots[i]);
     if (slots[i].state == SlotState::sound) {
       ++sound;
       if (newest == -1 || slots[i].generation > slots[newest].generation) newest = i;
@@ -132,13 +135,19 @@ int run_check(const std::string& path, std::ostream& out) {
       out << path << ": " << where << " damaged: " << slots[i].problem << "\n";
     }
   }
+  bool headers_damaged = damaged;
+  ChunkCheckResult chunks;
+  if (newest != -1 && prologue.format == 3) {
+    chunks = check_chunks(fd, file_size, roots[newest], path, out);
+    if (chunks.damaged > 0) damaged = true;
+  }
   close(fd);
   if (sound == 0) damaged = true;
   int id = -1;
   int opened = zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id);
   if (opened == ZV_NOERR) zvclose(id);
   if (opened != ZV_NOERR && sound > 0) {
-    damaged = true;
+    damaged = headers_damaged = true;
     out << path << ": the library refuses the file: " << zvstrerror(opened) << "\n";
   }
   const char* empty_note = slots[0].state == SlotState::empty   ? ", slot 0 empty"
@@ -147,9 +156,15 @@ int run_check(const std::string& path, std::ostream& out) {
   const char* slots_name = prologue.format == 3 ? "root slots" : "header slots";
   if (!damaged) {
     out << path << ": ok (format " << format_name(prologue.format) << ", 2 " << slots_name
-        << " checked" << empty_note << ", generation " << slots[newest].generation << ")\n";
+        << " checked" << empty_note << ", generation " << slots[newest].generation;
+    if (chunks.checked > 0) out << ", " << chunks.checked << " chunks checked";
+    out << ")\n";
     return 0;
   }
+  if (chunks.damaged > 0)
+    out << path << ": damaged: " << chunks.damaged << " of " << chunks.checked
+        << " stored chunks (reading them fails; the rest of the file reads)\n";
+  if (!headers_damaged && sound > 0) return 1;
   if (!prologue.sound) {
     out << path << ": damaged: the prologue is damaged; the file cannot be opened\n";
   } else if (opened == ZV_NOERR && newest != -1) {

@@ -110,13 +110,34 @@ void write_storage(JsonWriter& json, const StorageInfo& storage) {
   json.key("storage");
   json.begin_object(true);
   json.key("kind");
-  json.string(storage.extents ? "extents" : "contiguous");
-  if (storage.extents) {
+  json.string(storage.chunked ? "chunks" : storage.extents ? "extents" : "contiguous");
+  json.key("layout");
+  json.string(storage.chunked ? "chunked" : "contiguous");
+  if (storage.extents && !storage.chunked) {
     json.key("extents");
     json.literal(std::to_string(storage.extent_count));
-    json.key("stored_bytes");
-    json.literal(std::to_string(storage.stored_bytes));
   }
+  if (storage.chunked) {
+    json.key("chunk_lengths");
+    json.begin_array(true);
+    for (uint64_t length : storage.chunk_lengths) json.literal(std::to_string(length));
+    json.end_array();
+    json.key("chunks_stored");
+    json.literal(std::to_string(storage.chunk_count));
+  }
+  json.key("codec");
+  json.string(codec_name(storage.codec));
+  json.key("level");
+  json.literal(std::to_string(storage.level));
+  json.key("shuffle");
+  json.literal(storage.shuffle ? "true" : "false");
+  json.key("stored_bytes");
+  json.literal(std::to_string(storage.stored_bytes));
+  json.key("raw_bytes");
+  json.literal(std::to_string(storage.raw_bytes));
+  json.key("ratio");
+  std::string ratio = ratio_text(storage);
+  json.literal(ratio.empty() ? "null" : ratio);
   json.end_object();
 }
 

@@ -47,8 +47,8 @@ int dump(const ZvFile& file, const zvdump::DumpOptions& options) {
   int format = outline.format == ZvFile::zvFormatCode3   ? 3
                : outline.format == ZvFile::zvFormatCode2 ? 2
                                                          : 1;
-  if (options.storage &&
-      !zvdump::read_storage(options.path, format, outline.vars.size(), outline.storage, error))
+  if (options.storage && !zvdump::read_storage(options.path, format, zvdump::raw_bytes(outline),
+                                               outline.storage, error))
     return file_error(options.path, error);
   switch (zvdump::read_values(file, outline, options, blocks, error)) {
     case zvdump::ReadStatus::ok:

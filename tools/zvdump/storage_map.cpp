@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "chunk_index.hpp"
 #include "slot_check.hpp"
 
 namespace zvdump {
@@ -20,12 +21,7 @@ uint64_t saturating_product(uint64_t a, uint64_t b) {
   return a * b;
 }
 
-// A run of pages some part of the map claims, and who claims it.
-struct Claim {
-  uint64_t offset;
-  uint64_t length;
-  std::string owner;
-};
+using Claim = PageClaim;
 
 std::string pages_of(const Claim& claim) {
   return byte_range(claim.offset, claim.offset + claim.length - 1);
@@ -89,8 +85,15 @@ class MapWalker {
     const HeaderSummary::Var& var = schema_.vars[v];
     std::string who = "variable '" + var.name + "'";
     uint32_t kind = 0, nextents = 0;
-    if (!in_.u32(kind) || !in_.u32(nextents)) return truncated("variable's storage");
+    if (!in_.u32(kind)) return truncated("variable's storage");
+    if (kind == 1) {
+      std::string problem;
+      if (!read_chunk_index(in_, schema_, v, bounds_, storage, claims_, problem))
+        return in_.failed() ? truncated("chunk index") : fault(problem);
+      return true;
+    }
     if (kind != 0) return fault(who + ": unknown storage kind " + std::to_string(kind));
+    if (!in_.u32(nextents)) return truncated("variable's storage");
     if (uint64_t(nextents) * 32 > remaining()) return truncated("extent list");
     bool record = !var.dims.empty() && var.dims[0] < schema_.dim_sizes.size() &&
                   schema_.dim_sizes[var.dims[0]] == 0;

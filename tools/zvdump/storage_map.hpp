@@ -32,9 +32,25 @@ struct MapBounds {
   uint64_t blob_space = 0;
 };
 
+// One index entry of a chunked variable.
+struct StoredChunk {
+  uint64_t number = 0;  // row-major in the chunk grid
+  uint64_t file = 0;    // where the stored chunk begins
+  uint32_t stored = 0;  // its length in bytes
+  uint32_t check = 0;   // its last 4 bytes, as the index expects them
+};
+
 struct VarStorage {
+  bool chunked = false;
   uint32_t extents = 0;
-  uint64_t stored_bytes = 0;  // the extents' lengths: the pages they take
+  // The extents' lengths (the pages they take), or the stored chunks' bytes.
+  uint64_t stored_bytes = 0;
+  std::vector<uint64_t> chunk_lengths;  // of a chunked variable, outermost first
+  uint64_t chunk_bytes = 0;             // D: a chunk's size uncompressed
+  uint8_t codec = 0;                    // 0 none, 1 zstd, 2 lz4, 3 deflate
+  uint8_t level = 0;
+  bool shuffle = false;
+  std::vector<StoredChunk> chunks;
 };
 
 // `reader` stands at the map and ends at the blob's end.  On success

@@ -40,6 +40,35 @@ copy_case(extent_small_slabs ${C} extent "" --format extent --slab-size 4K)
 # Record 1 holds only fill values: the copy must still have one record.
 copy_case(extent_fill_records ${C} extent "1 1" --format extent --records 1:2)
 copy_case(small_slabs ${C} compact "" --slab-size 4K)
+# Chunked and compressed copies: every element type (fill values and
+# rec_i's own _FillValue too), each codec, shapes that pass the dimensions,
+# chunks of whole records and of one, slabs smaller than a chunk.
+set(CHUNKED_COPIES
+    "chunks_auto|${C}|--chunks auto"
+    "zstd_shuffle|${C}|--compress zstd:3 --shuffle"
+    "zstd_default|${L}|--compress zstd"
+    "lz4_fast|${C}|--compress lz4"
+    "lz4_high|${L}|--chunks time=2,x=3 --compress lz4:9"
+    "deflate|${E}|--compress deflate:6 --shuffle"
+    "explicit_no_codec|${C}|--chunks x=2 --compress none"
+    "one_record_chunks|${E}|--chunks time=1,x=7"
+    "partial_records|${C}|--chunks time=2 --compress zstd:1 --records 1:"
+    "chunks_small_slabs|${L}|--chunks time=1,x=1 --compress lz4 --slab-size 4K"
+    "wide_types|${ZVDUMP_DATA}/wide.zv|--compress zstd:5 --shuffle"
+    "chunked_input|${ZVDUMP_DATA}/chunked.zv|"
+    "chunked_recompressed|${ZVDUMP_DATA}/chunked.zv|--compress deflate:1")
+foreach(case IN LISTS CHUNKED_COPIES)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 in)
+  list(GET fields 2 options)
+  separate_arguments(options)
+  set(check "")
+  if(name STREQUAL "partial_records")
+    set(check "1 2")
+  endif()
+  copy_case(chunked_${name} ${in} extent "${check}" --format extent ${options})
+endforeach()
 copy_case(fixture_all_kinds ${ZVDUMP_DATA}/fixture.zv compact "")
 # The extent format's wide types (64-bit extremes, fill left unwritten).
 copy_case(wide_types_extent ${ZVDUMP_DATA}/wide.zv extent "")
@@ -73,7 +102,6 @@ function(zvcopy_case name)
   set_tests_properties(tools_zvcopy_${name} PROPERTIES FIXTURES_REQUIRED "zvcopy_data;zvdump_data")
 endfunction()
 
-set(REFUSED_STORAGE "chunked and compressed storage is not available in this version")
 zvcopy_case(help STDOUT "^Usage: zvcopy " ARGS --help)
 zvcopy_case(version STDOUT "^zvcopy [0-9]+\\.[0-9]+\\.[0-9]+$" ARGS --version)
 zvcopy_case(no_files EXIT 2 STDERR "no files given" ARGS -q)
@@ -82,16 +110,30 @@ zvcopy_case(three_files EXIT 2 STDERR "too many files" ARGS a.zv b.zv c.zv)
 zvcopy_case(unknown_option EXIT 2 STDERR "unknown option '--bogus'" ARGS --bogus a b)
 zvcopy_case(missing_argument EXIT 2 STDERR "'--format' needs an argument" ARGS --format)
 zvcopy_case(bad_format EXIT 2 STDERR "unknown format 'tiny'" ARGS --format tiny a b)
-zvcopy_case(chunks EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --chunks time=24,x=5 a b)
-zvcopy_case(chunks_auto EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --chunks=auto a b)
-zvcopy_case(compress EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --compress zstd:3 a b)
-zvcopy_case(compress_default EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --compress zstd a b)
-zvcopy_case(shuffle EXIT 2 STDERR "${REFUSED_STORAGE}" ARGS --shuffle a b)
+# Chunks and codecs exist in the extent format only.
+set(EXTENT_ONLY "--chunks, --compress and --shuffle need an output of the extent format")
+zvcopy_case(chunks_to_compact EXIT 2 STDERR "${EXTENT_ONLY}"
+            ARGS --chunks time=2,x=5 types-compact.zv out-c.zv)
+zvcopy_case(chunks_auto_to_large EXIT 2 STDERR "${EXTENT_ONLY}"
+            ARGS --chunks=auto --format large types-extent.zv out-c.zv)
+zvcopy_case(compress_to_compact EXIT 2 STDERR "${EXTENT_ONLY}"
+            ARGS --compress zstd:3 types-compact.zv out-c.zv)
+zvcopy_case(shuffle_to_large EXIT 2 STDERR "${EXTENT_ONLY}"
+            ARGS --shuffle --compress lz4 types-large.zv out-c.zv)
+zvcopy_case(shuffle_without_codec EXIT 2 STDERR "--shuffle needs --compress with a codec"
+            ARGS --shuffle --format extent types-compact.zv out-c.zv)
+zvcopy_case(chunks_unknown_dimension EXIT 2 STDERR "--chunks: no dimension named 'y'"
+            ARGS --chunks x=2,y=3 --format extent types-compact.zv out-c.zv)
+zvcopy_case(chunk_too_large EXIT 2 STDERR "a chunk of variable 'fixed_b' would pass 256 MiB"
+            ARGS --chunks x=300000000 --format extent types-compact.zv out-c.zv)
+zvcopy_case(none_with_level EXIT 2 STDERR "none takes no level" ARGS --compress none:1 a b)
 zvcopy_case(bad_chunks EXIT 2 STDERR "bad chunk length 'time=0'" ARGS --chunks time=0 a b)
 zvcopy_case(chunks_no_name EXIT 2 STDERR "bad chunk length '=4'" ARGS --chunks =4 a b)
 zvcopy_case(chunks_twice EXIT 2 STDERR "'x' given twice" ARGS --chunks x=1,x=2 a b)
 zvcopy_case(bad_codec EXIT 2 STDERR "unknown compression 'lz'" ARGS --compress lz:1 a b)
 zvcopy_case(bad_level EXIT 2 STDERR "zstd takes 1 to 22" ARGS --compress zstd:23 a b)
+zvcopy_case(bad_lz4_level EXIT 2 STDERR "lz4 takes 1 to 12" ARGS --compress lz4:13 a b)
+zvcopy_case(bad_deflate_level EXIT 2 STDERR "deflate takes 1 to 9" ARGS --compress deflate:0 a b)
 zvcopy_case(bad_slab_size EXIT 2 STDERR "bad slab size '12X'" ARGS --slab-size 12X a b)
 zvcopy_case(small_slab_size EXIT 2 STDERR "bad slab size '100'" ARGS --slab-size 100 a b)
 zvcopy_case(empty_name EXIT 2 STDERR "empty variable name" ARGS -v a,,b a b)

@@ -33,7 +33,8 @@ struct VarPlan {
   std::vector<int> input_dims;
   std::vector<long> shape;  // the record dimension at the input's record count
   bool record = false;
-  size_t slice_bytes = 0;  // bytes of one record (or of the whole fixed variable)
+  size_t slice_bytes = 0;           // bytes of one record (or of the whole fixed variable)
+  std::vector<long> chunk_lengths;  // in the output; empty: contiguous
 };
 
 struct CopyPlan {

@@ -3,8 +3,8 @@
 //
 // Exit status: 0 on success, 1 when a file cannot be read or written
 // ("zvcopy: FILE: message" on standard error; OUT is then left as it was),
-// 2 on a usage error (a bad option, a variable the file lacks, storage this
-// version cannot write, IN and OUT the same file).
+// 2 on a usage error (a bad option, a variable the file lacks, chunks or a
+// codec for a format without them, IN and OUT the same file).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 
 #include <zarvo.h>
 
+#include "chunk_layout.hpp"
 #include "copy_plan.hpp"
 #include "open_failure.hpp"
 #include "options.hpp"
@@ -76,13 +77,19 @@ int copy(int input, const zvcopy::CopyOptions& options) {
       return file_error(options.input, error);
   }
   int format = output_format(options, plan.input_format);
+  std::string unavailable = zvcopy::unavailable_storage(options, format == ZV_FORMAT_EXTENT);
+  if (!unavailable.empty()) return usage_error(unavailable);
+  std::vector<zvcopy::StorageChoice> storage(plan.vars.size());
+  if (format == ZV_FORMAT_EXTENT && !zvcopy::choose_storage(input, plan, options, storage, error))
+    return usage_error(options.input + ": " + error);
   zvcopy::StagedOutput output;
   if (!output.create(options.output, format, error)) return file_error(options.output, error);
   std::vector<int> output_varids;
-  if (!zvcopy::define_schema(input, output.id(), plan, output_varids, error))
+  if (!zvcopy::define_schema(input, output.id(), plan, storage, output_varids, error))
     return file_error(options.output, error);
   if (zvendef(output.id()) == -1)
     return file_error(options.output, std::string("cannot define the copy: ") + zvstrerror(zverr));
+  zvcopy::read_output_chunks(output.id(), output_varids, plan);
 
   zvcopy::Progress progress(plan.total_bytes, !options.quiet && isatty(STDERR_FILENO));
   bool copied = zvcopy::copy_values(input, output.id(), format == ZV_FORMAT_EXTENT, plan,
@@ -107,8 +114,6 @@ int main(int argc, char** argv) {
     std::cout << "zvcopy " << ZVCOPY_VERSION << "\n";
     return 0;
   }
-  std::string unavailable = zvcopy::unavailable_storage(options);
-  if (!unavailable.empty()) return usage_error(unavailable);
   if (int refused = check_output_path(options)) return refused;
 
   int input = -1;

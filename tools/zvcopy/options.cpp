@@ -161,9 +161,13 @@ bool parse_options(int argc, char** argv, CopyOptions& options, std::string& err
   return true;
 }
 
-std::string unavailable_storage(const CopyOptions& options) {
-  if (options.chunks.given || options.compress.given || options.shuffle)
-    return "chunked and compressed storage is not available in this version";
+std::string unavailable_storage(const CopyOptions& options, bool extent_output) {
+  bool asked = options.chunks.given || options.compress.given || options.shuffle;
+  if (asked && !extent_output)
+    return "--chunks, --compress and --shuffle need an output of the extent format "
+           "(--format extent)";
+  if (options.shuffle && (!options.compress.given || options.compress.codec == 0))
+    return "--shuffle needs --compress with a codec (zstd, lz4 or deflate)";
   return "";
 }
 

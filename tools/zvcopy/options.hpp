@@ -3,9 +3,8 @@
 // Concept.  parse_options turns argv into CopyOptions: the input and output
 // paths, the output's format and storage, and which variables and records
 // to copy.  It reads nothing but argv; names and the record range are
-// checked against the input once it is open.  Storage the formats of this
-// version cannot hold (chunks, compression) is parsed in full and then
-// refused by unavailable_storage.
+// checked against the input once it is open, and so is the storage asked
+// for, which only the extent format holds (unavailable_storage).
 //
 // Thread safety: plain functions on caller-owned data.
 #ifndef ZVCOPY_OPTIONS_HPP
@@ -43,9 +42,9 @@ struct CopyOptions {
 // --help and --version succeed without files.
 bool parse_options(int argc, char** argv, CopyOptions& options, std::string& error);
 
-// Empty when this version can write what the options ask for; otherwise the
-// reason it cannot.
-std::string unavailable_storage(const CopyOptions& options);
+// Empty when an output of the extent format (`extent_output`) or another
+// can be stored as the options ask; otherwise the reason it cannot.
+std::string unavailable_storage(const CopyOptions& options, bool extent_output);
 
 void print_usage(std::ostream& os);
 

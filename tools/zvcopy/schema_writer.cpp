@@ -70,7 +70,31 @@ bool copy_attributes(int input, int in_var, int output, int out_var, const std::
 
 }  // namespace
 
-bool define_schema(int input, int output, const CopyPlan& plan, std::vector<int>& output_varids,
+// The chunks and codec chosen for variable `id`.
+static bool define_storage(int output, int id, const std::string& name, const StorageChoice& choice,
+                           std::string& error) {
+  if (choice.chunked && zvvardefchunk(output, id, choice.lengths.data()) == -1)
+    return failed("cannot chunk variable '" + name + "'", error);
+  if (choice.set_codec &&
+      zvvardefcodec(output, id, choice.codec, choice.level, choice.shuffle) == -1)
+    return failed("cannot compress variable '" + name + "'", error);
+  return true;
+}
+
+void read_output_chunks(int output, const std::vector<int>& output_varids, CopyPlan& plan) {
+  for (size_t i = 0; i < plan.vars.size() && i < output_varids.size(); ++i) {
+    VarPlan& var = plan.vars[i];
+    std::vector<long> lengths(var.shape.size(), 1);
+    int chunked = 0;
+    var.chunk_lengths.clear();
+    if (!var.shape.empty() &&
+        zvvarinqchunk(output, output_varids[i], &chunked, lengths.data()) != -1 && chunked)
+      var.chunk_lengths = lengths;
+  }
+}
+
+bool define_schema(int input, int output, const CopyPlan& plan,
+                   const std::vector<StorageChoice>& storage, std::vector<int>& output_varids,
                    std::string& error) {
   std::map<int, int> dim_ids;  // input id -> output id
   for (const DimPlan& dim : plan.dims) {
@@ -86,6 +110,9 @@ bool define_schema(int input, int output, const CopyPlan& plan, std::vector<int>
                       dims.empty() ? nullptr : dims.data());
     if (id == -1)
       return refused("cannot define variable '" + var.name + "'", output, var.type, error);
+    size_t index = output_varids.size();
+    if (index < storage.size() && !define_storage(output, id, var.name, storage[index], error))
+      return false;
     output_varids.push_back(id);
   }
   if (!copy_attributes(input, -1, output, -1, "the file", error)) return false;

@@ -15,14 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "chunk_layout.hpp"
 #include "copy_plan.hpp"
 
 namespace zvcopy {
 
-// On success `output_varids` holds the output's id of each planned variable.
+// `storage` holds one choice per planned variable (chunks and codec).  On
+// success `output_varids` holds the output's id of each planned variable.
 // On failure `error` says what was refused or could not be read.
-bool define_schema(int input, int output, const CopyPlan& plan, std::vector<int>& output_varids,
+bool define_schema(int input, int output, const CopyPlan& plan,
+                   const std::vector<StorageChoice>& storage, std::vector<int>& output_varids,
                    std::string& error);
+
+// After the output's definition: each planned variable's chunk lengths in
+// the output (the format's default layout included) into plan.vars.
+void read_output_chunks(int output, const std::vector<int>& output_varids, CopyPlan& plan);
 
 }  // namespace zvcopy
 

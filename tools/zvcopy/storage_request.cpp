@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <zarvo.h>
+
 namespace zvcopy {
 namespace {
 
@@ -18,14 +20,18 @@ bool parse_bounded(const std::string& text, long low, long high, long& value) {
   return true;
 }
 
-// The codecs a later format is to hold, with their level ranges.
+// The codecs of the extent format, with their level ranges (none takes no
+// level).
 struct Codec {
   const char* name;
+  int id;
   int lowest;
   int highest;
-  int default_level;
 };
-constexpr Codec kCodecs[] = {{"zstd", 1, 22, 3}};
+constexpr Codec kCodecs[] = {{"zstd", ZV_CODEC_ZSTD, 1, 22},
+                             {"lz4", ZV_CODEC_LZ4, 1, 12},
+                             {"deflate", ZV_CODEC_DEFLATE, 1, 9},
+                             {"none", ZV_CODEC_NONE, 0, 0}};
 
 }  // namespace
 
@@ -66,12 +72,17 @@ bool parse_compress_request(const std::string& text, CompressRequest& request, s
   request = CompressRequest();
   request.given = true;
   size_t colon = text.find(':');
-  request.codec = text.substr(0, colon);
+  std::string name = text.substr(0, colon);
   for (const Codec& codec : kCodecs) {
-    if (request.codec != codec.name) continue;
-    long level = codec.default_level;
-    if (colon != std::string::npos &&
-        !parse_bounded(text.substr(colon + 1), codec.lowest, codec.highest, level)) {
+    if (name != codec.name) continue;
+    request.codec = codec.id;
+    long level = 0;
+    if (colon == std::string::npos) return true;
+    if (codec.id == ZV_CODEC_NONE) {
+      error = "'--compress " + text + "': none takes no level";
+      return false;
+    }
+    if (!parse_bounded(text.substr(colon + 1), codec.lowest, codec.highest, level)) {
       error = "bad level in '--compress " + text + "' (" + codec.name + " takes " +
               std::to_string(codec.lowest) + " to " + std::to_string(codec.highest) + ")";
       return false;
@@ -79,7 +90,7 @@ bool parse_compress_request(const std::string& text, CompressRequest& request, s
     request.level = static_cast<int>(level);
     return true;
   }
-  error = "unknown compression '" + request.codec + "' (known: zstd)";
+  error = "unknown compression '" + name + "' (known: zstd, lz4, deflate, none)";
   return false;
 }
 

@@ -1,11 +1,9 @@
 // storage_request.hpp - how the output's values are to be stored: the chunk
 // shape, the compression and the byte shuffle.
 //
-// Concept.  These describe chunked and compressed storage, which the file
-// formats of this version do not have.  They are read and checked here in
-// full so that scripts written today fail for the right reason (the storage
-// is unavailable), not for their spelling, and so that the copy can take
-// them up unchanged once a format holds them.
+// Concept.  These are read and checked here in full, before any file is
+// opened; what they mean for each variable is chunk_layout's work.  Only
+// the extent format holds chunks and codecs.
 //
 // Thread safety: plain functions on caller-owned data.
 #ifndef ZVCOPY_STORAGE_REQUEST_HPP
@@ -18,17 +16,18 @@
 namespace zvcopy {
 
 // --chunks: "auto", or NAME=LENGTH pairs (LENGTH >= 1) for the dimensions
-// whose chunk length is chosen; the others are left to the writer.
+// whose chunk length is chosen.
 struct ChunkRequest {
   bool given = false;
   bool automatic = false;
   std::vector<std::pair<std::string, long>> lengths;
 };
 
-// --compress: CODEC[:LEVEL].
+// --compress: CODEC[:LEVEL]; codec is a ZV_CODEC_* value, level 0 asks for
+// the codec's default.
 struct CompressRequest {
   bool given = false;
-  std::string codec;
+  int codec = 0;
   int level = 0;
 };
 

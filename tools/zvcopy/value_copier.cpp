@@ -1,16 +1,26 @@
 // value_copier.cpp - the copy loop.
 #include "value_copier.hpp"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
 #include <zarvo.h>
 
+#include "chunk_slab_walker.hpp"
 #include "fill_skipping.hpp"
 #include "slab_walker.hpp"
 
 namespace zvcopy {
 namespace {
+
+bool all_fill(const unsigned char* values, size_t bytes, const FillPattern& fill) {
+  size_t width = fill.bytes.size();
+  if (width == 0 || bytes % width != 0) return false;
+  for (size_t at = 0; at < bytes; at += width)
+    if (std::memcmp(values + at, fill.bytes.data(), width) != 0) return false;
+  return true;
+}
 
 class Copier {
  public:
@@ -52,6 +62,38 @@ class Copier {
       double bytes = static_cast<double>(var.element_size);
       for (long c : count) bytes *= static_cast<double>(c);
       progress_.add(bytes);
+    }
+    return true;
+  }
+
+  // All the variable's values (its records from `first_record` on, `records`
+  // of them) into a chunked output variable, in pieces of whole chunks, so
+  // that each chunk is put once.  Into the extent format a piece of fill
+  // values alone is not written: its chunks read as fill and take no space.
+  bool copy_chunked(const VarPlan& var, int output_varid, long first_record, long records,
+                    std::string& error) {
+    std::vector<long> edges = var.shape;
+    if (var.record) edges[0] = records;
+    ChunkSlabWalker walker(edges, var.chunk_lengths, var.element_size, slab_bytes_);
+    if (!reserve(walker.largest_piece_bytes(), error)) return false;
+    FillPattern fill;
+    if (skip_fill_) fill = read_fill_pattern(output_, output_varid, var.type);
+    std::vector<long> start, count, in_start;
+    while (walker.next(start, count)) {
+      in_start = start;
+      if (var.record) in_start[0] += first_record;
+      size_t bytes = var.element_size;
+      for (long c : count) bytes *= static_cast<size_t>(c);
+      if (zvvarget(input_, var.input_id, in_start.data(), count.data(), buffer_.data()) == -1) {
+        error = "cannot read variable '" + var.name + "': " + zvstrerror(zverr);
+        return false;
+      }
+      if (!(skip_fill_ && all_fill(buffer_.data(), bytes, fill)) &&
+          zvvarput(output_, output_varid, start.data(), count.data(), buffer_.data()) == -1) {
+        error = "cannot write variable '" + var.name + "': " + zvstrerror(zverr);
+        return false;
+      }
+      progress_.add(static_cast<double>(bytes));
     }
     return true;
   }
@@ -114,6 +156,11 @@ bool copy_values(int input, int output, bool skip_fill, const CopyPlan& plan,
   size_t record_bytes = 0;
   for (size_t i = 0; i < plan.vars.size(); ++i) {
     const VarPlan& var = plan.vars[i];
+    if (!var.chunk_lengths.empty()) {
+      if (!copier.copy_chunked(var, output_varids[i], plan.first_record, plan.record_count, error))
+        return false;
+      continue;
+    }
     if (var.record) {
       record_bytes += var.slice_bytes;
       continue;
@@ -122,7 +169,8 @@ bool copy_values(int input, int output, bool skip_fill, const CopyPlan& plan,
                             var.shape, 0, error))
       return false;
   }
-  if (record_bytes == 0) return true;
+  if (record_bytes == 0)
+    return !skip_fill || restore_record_count(output, plan, output_varids, error);
   long block = static_cast<long>(slab_bytes / record_bytes);
   if (block < 1) block = 1;
   long end = plan.first_record + plan.record_count;
@@ -130,7 +178,7 @@ bool copy_values(int input, int output, bool skip_fill, const CopyPlan& plan,
     long records = end - first < block ? end - first : block;
     for (size_t i = 0; i < plan.vars.size(); ++i) {
       const VarPlan& var = plan.vars[i];
-      if (!var.record) continue;
+      if (!var.record || !var.chunk_lengths.empty()) continue;
       std::vector<long> corner(var.shape.size(), 0), edges = var.shape;
       corner[0] = first;
       edges[0] = records;

@@ -1,6 +1,8 @@
 // value_copier.hpp - streaming the planned values from input to output.
 //
-// Concept.  Values move through one buffer of at most the slab budget:
+// Concept.  Values move through one buffer of at most the slab budget (or
+// one chunk, for a chunked output variable, copied whole chunk by whole
+// chunk on its own: ChunkSlabWalker):
 // each fixed variable in pieces cut by SlabWalker; the records in blocks of
 // as many whole records as the budget holds, each block variable by
 // variable (a record variable whose block alone exceeds the budget is cut

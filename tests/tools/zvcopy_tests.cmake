@@ -178,3 +178,7 @@ set_tests_properties(tools_zvcopy_interrupted PROPERTIES TIMEOUT 120)
 zarvo_add_test_suite(tools_slab_walker_test
   SOURCES slab_walker_test.cpp ${PROJECT_SOURCE_DIR}/tools/zvcopy/slab_walker.cpp)
 target_include_directories(tools_slab_walker_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/zvcopy)
+zarvo_add_test_suite(tools_chunk_slab_walker_test
+  SOURCES chunk_slab_walker_test.cpp ${PROJECT_SOURCE_DIR}/tools/zvcopy/chunk_slab_walker.cpp
+          ${PROJECT_SOURCE_DIR}/tools/zvcopy/slab_walker.cpp)
+target_include_directories(tools_chunk_slab_walker_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/zvcopy)

@@ -34,4 +34,11 @@ check 2 'no\x1b[2Jpe\xc2\x9b' --slice $'no\e[2Jpe\xc2\x9b[0:1]' "$file"
 check 2 'a\x1b]0;x\x07' -v $'a\e]0;x\a' "$file"
 check 2 '--bad\x1b[1m' $'--bad\e[1m'
 check 2 '\x7f' -v $'x,,\x7f' "$file"
+# --check reports on standard output; the path it names is escaped there too.
+out=$("$zvdump" --check $'/nonexist\e[31m' 2>/dev/null)
+if [ $? != 1 ] || printf '%s' "$out" | LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' ||
+   ! printf '%s' "$out" | grep -qF '/nonexist\x1b[31m'; then
+  echo "FAIL: zvdump --check with escapes in the path printed: $out"
+  failed=1
+fi
 exit $failed

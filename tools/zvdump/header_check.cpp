@@ -17,6 +17,7 @@
 #include "file_reader.hpp"
 #include "root_check.hpp"
 #include "slot_check.hpp"
+#include "text_escape.hpp"
 
 namespace zvdump {
 namespace {
@@ -98,10 +99,11 @@ SlotResult check_any_slot(int fd, uint64_t file_size, const Prologue& prologue, 
 }  // namespace
 
 int run_check(const std::string& path, std::ostream& out) {
+  const std::string shown = escaped(path);  // a path may hold terminal escapes
   int fd = open(path.c_str(), O_RDONLY);
   struct stat info;
   if (fd == -1 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    out << path << ": cannot be read ("
+    out << shown << ": cannot be read ("
         << (fd != -1 && S_ISDIR(info.st_mode) ? "is a directory" : std::strerror(errno)) << ")\n";
     if (fd != -1) close(fd);
     return 1;
@@ -110,14 +112,14 @@ int run_check(const std::string& path, std::ostream& out) {
   Prologue prologue = check_prologue(fd, file_size);
   if (!prologue.zarvo) {
     close(fd);
-    out << path << ": not a zarvo file\n";
+    out << shown << ": not a zarvo file\n";
     return 1;
   }
   bool damaged = !prologue.sound;
-  if (!prologue.sound) out << path << ": " << prologue.problem << "\n";
+  if (!prologue.sound) out << shown << ": " << prologue.problem << "\n";
   if (prologue.format == 0) {  // nothing tells where the slots are
     close(fd);
-    out << path << ": damaged (the header slots cannot be located)\n";
+    out << shown << ": damaged (the header slots cannot be located)\n";
     return 1;
   }
   SlotResult slots[2];
@@ -132,7 +134,7 @@ int run_check(const std::string& path, std::ostream& out) {
     }
     if (slots[i].state == SlotState::damaged) {
       damaged = true;
-      out << path << ": " << where << " damaged: " << slots[i].problem << "\n";
+      out << shown << ": " << where << " damaged: " << slots[i].problem << "\n";
     }
   }
   bool headers_damaged = damaged;
@@ -148,31 +150,31 @@ int run_check(const std::string& path, std::ostream& out) {
   if (opened == ZV_NOERR) zvclose(id);
   if (opened != ZV_NOERR && sound > 0) {
     damaged = headers_damaged = true;
-    out << path << ": the library refuses the file: " << zvstrerror(opened) << "\n";
+    out << shown << ": the library refuses the file: " << zvstrerror(opened) << "\n";
   }
   const char* empty_note = slots[0].state == SlotState::empty   ? ", slot 0 empty"
                            : slots[1].state == SlotState::empty ? ", slot 1 empty"
                                                                 : "";
   const char* slots_name = prologue.format == 3 ? "root slots" : "header slots";
   if (!damaged) {
-    out << path << ": ok (format " << format_name(prologue.format) << ", 2 " << slots_name
+    out << shown << ": ok (format " << format_name(prologue.format) << ", 2 " << slots_name
         << " checked" << empty_note << ", generation " << slots[newest].generation;
     if (chunks.checked > 0) out << ", " << chunks.checked << " chunks checked";
     out << ")\n";
     return 0;
   }
   if (chunks.damaged > 0)
-    out << path << ": damaged: " << chunks.damaged << " of " << chunks.checked
+    out << shown << ": damaged: " << chunks.damaged << " of " << chunks.checked
         << " stored chunks (reading them fails; the rest of the file reads)\n";
   if (!headers_damaged && sound > 0) return 1;
   if (!prologue.sound) {
-    out << path << ": damaged: the prologue is damaged; the file cannot be opened\n";
+    out << shown << ": damaged: the prologue is damaged; the file cannot be opened\n";
   } else if (opened == ZV_NOERR && newest != -1) {
-    out << path << ": damaged, recoverable: the file opens from "
+    out << shown << ": damaged, recoverable: the file opens from "
         << (prologue.format == 3 ? "root slot " : "slot ") << newest << " (generation "
         << slots[newest].generation << ")\n";
   } else {
-    out << path << ": damaged: no " << (prologue.format == 3 ? "root slot" : "header slot")
+    out << shown << ": damaged: no " << (prologue.format == 3 ? "root slot" : "header slot")
         << " holds a sound header; the file cannot be opened\n";
   }
   return 1;

@@ -12,8 +12,11 @@
 //  3. every process runs the same allocation over the list in that order,
 //     and enters every chunk in its own index (old places retired), so that
 //     every map, and process 0's header, names every chunk;
-//  4. each process writes the frames it holds at their places, in one
-//     collective transfer.
+//  4. each process writes the frames it holds at their places, each frame
+//     on its own: a collective transfer with gaps (the unused ends of the
+//     frames' last pages) may fill them with what it read there first,
+//     beyond the end of the file bytes that were never set, where a single
+//     writer leaves them as they were.
 // The list's order is the one in which a single writer's commit stores the
 // chunks it buffered, so that the group's file can equal a serial one.
 #include <zarvo.h>
@@ -25,6 +28,7 @@
 #include "engine/extent_store.h"
 #include "engine/mpi_chunks.h"
 #include "engine/open_file.h"
+#include "engine/os_error.h"
 
 namespace zarvo {
 namespace internal {
@@ -70,7 +74,7 @@ int OpenFile::PlaceHeldChunks() {
   }
   ExtentStore::Saved saved = extent_->Save();
   const uint64_t me = static_cast<uint64_t>(collective_->rank());
-  std::vector<WritePiece> pieces;
+  int err = 0;
   for (const HeldChunkNote& n : notes) {
     const int var = static_cast<int>(n.var);
     ChunkedStorage& storage = extent_->Chunking(var);
@@ -82,13 +86,13 @@ int OpenFile::PlaceHeldChunks() {
       extent_->Retire(old->second.file, RoundUp(old->second.stored, kExtentPage));
     storage.chunks[n.number] =
         StoredChunk{at, static_cast<uint32_t>(n.stored), static_cast<uint32_t>(n.check)};
-    if (n.owner == me) {
+    if (n.owner == me && err == 0) {
       const std::vector<unsigned char>& bytes = held_->Bytes({var, n.number});
-      pieces.push_back(WritePiece{at, bytes.data(), bytes.size()});
+      err = io_->file()->Write(at, bytes.data(), bytes.size());
     }
   }
   header_changed_ = true;
-  status = collective_->WriteAll(std::move(pieces));
+  status = collective_->AgreeStatus(err != 0 ? IoFailure(err, "cannot write a chunk") : ZV_NOERR);
   if (status != ZV_NOERR) {
     // The frames stay held: a later commit may place them again.
     extent_->Restore(std::move(saved));

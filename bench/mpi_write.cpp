@@ -1,14 +1,17 @@
 // zarvo_mpi_bench (row W12 of docs/performance.md): the processes of an MPI
 // job write 1 GiB in total into one file, each its own block of rows of a
-// 2-D float variable, through zarvo_mpi (independent and collective puts)
-// and straight through MPI_File_write_at_all; each trial ends with the data
-// synced and the file closed.  Run: mpirun -n N zarvo_mpi_bench DIR [MiB]
-// [trials].  The figure is the job's time (the slowest process), median of
-// the trials and best trial, variants interleaved.
+// 2-D float variable, through zarvo_mpi (independent and collective puts,
+// contiguous; and into chunks of 64 rows compressed with zstd-3 and
+// shuffle, each process compressing its own) and straight through
+// MPI_File_write_at_all; each trial ends with the data synced and the file
+// closed.  The values are smooth, as the chunk bench makes them.  Run: mpirun -n N zarvo_mpi_bench
+// DIR [MiB] [trials].  The figure is the job's time (the slowest process), median of the trials and
+// best trial, variants interleaved.
 #include <mpi.h>
 #include <zarvo_mpi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr long kColumns = 4096;  // 16 KiB rows
+constexpr long kChunkRows = 64;  // 1 MiB chunks; blocks of 1, 2, 4 processes fall on them
 
 struct Job {
   int rank = 0, ranks = 1;
@@ -34,13 +38,25 @@ void Check(bool ok, const char* what) {
   }
 }
 
-double Zarvo(const Job& job, const std::string& path, bool collective) {
+float Smooth(long y, long x) {
+  const double pi = 3.14159265358979323846;
+  double v = 15.0 + 8.0 * std::sin(2 * pi * x / 4096.0) + 5.0 * std::cos(2 * pi * y / 997.0) +
+             2.0 * std::sin(2 * pi * (3.0 * x / 4096.0 + 2.0 * y / 331.0));
+  return static_cast<float>(std::round(v * 100.0) / 100.0);
+}
+
+double Zarvo(const Job& job, const std::string& path, bool collective, bool compressed = false) {
   MPI_Barrier(MPI_COMM_WORLD);
   const double t0 = Now();
   int id = -1;
   Check(zvmpicreate(path.c_str(), ZV_EXTENT, MPI_COMM_WORLD, MPI_INFO_NULL, &id) == 0, "create");
   const int dims[2] = {zvdimdef(id, "y", job.rows), zvdimdef(id, "x", kColumns)};
   const int var = zvvardef(id, "field", ZV_FLOAT, 2, dims);
+  if (compressed) {
+    const long chunk[2] = {kChunkRows, kColumns};
+    Check(zvvardefchunk(id, var, chunk) == 0 && zvvardefcodec(id, var, ZV_CODEC_ZSTD, 3, 1) == 0,
+          "chunks");
+  }
   Check(var >= 0 && zvendef(id) == 0, "define");
   if (collective) Check(zvmpicollective(id, var, 1) == 0, "collective");
   const long start[2] = {job.first, 0}, count[2] = {job.count, kColumns};
@@ -99,8 +115,9 @@ int main(int argc, char** argv) {
   job.first = job.rows * job.rank / job.ranks;
   job.count = job.rows * (job.rank + 1) / job.ranks - job.first;
   job.block.resize(static_cast<size_t>(job.count * kColumns));
-  for (size_t i = 0; i < job.block.size(); ++i) job.block[i] = static_cast<float>(i % 1000);
-  std::vector<double> independent, collective, direct;
+  for (long y = 0; y < job.count; ++y)
+    for (long x = 0; x < kColumns; ++x) job.block[y * kColumns + x] = Smooth(job.first + y, x);
+  std::vector<double> independent, collective, direct, compressed;
   const std::string zv = dir + "/w12.zv", raw = dir + "/w12.raw";
   // Every trial starts without its file, so that each allocates its blocks
   // anew (cutting or overwriting an old file would cost another amount).
@@ -115,6 +132,8 @@ int main(int argc, char** argv) {
     independent.push_back(Slowest(Zarvo(job, zv, false)));
     fresh(zv);
     collective.push_back(Slowest(Zarvo(job, zv, true)));
+    fresh(zv);
+    compressed.push_back(Slowest(Zarvo(job, zv, false, true)));
   }
   if (job.rank == 0) {
     // The best trial as well: on a shared machine it shows the cost of the
@@ -124,10 +143,13 @@ int main(int argc, char** argv) {
         return best ? *std::min_element(v.begin(), v.end()) : Median(v);
       };
       const double d = pick(direct), i = pick(independent), c = pick(collective);
+      const double z = pick(compressed);
       std::printf(
           "W12 %d ranks, %ld MiB, %s of %d: write_at_all %.3f s (%.0f MiB/s); zarvo "
-          "independent %.3f s (%.2fx); zarvo collective %.3f s (%.2fx)\n",
-          job.ranks, mib, best ? "best" : "median", trials, d, mib / d, i, i / d, c, c / d);
+          "independent %.3f s (%.2fx); zarvo collective %.3f s (%.2fx); zstd-3+shuffle "
+          "chunks %.3f s (%.0f MiB/s of values)\n",
+          job.ranks, mib, best ? "best" : "median", trials, d, mib / d, i, i / d, c, c / d, z,
+          mib / z);
     }
   }
   MPI_Finalize();

@@ -6,12 +6,29 @@
  * works on the ids made here.
  *
  * Collective calls: zvmpicreate, zvmpiopen, and on their ids every
- * definition, zvendef, zvredef, zvsync, zvclose and zvabort.  Every process
- * of the communicator makes them, with the same arguments, in the same
- * order.  Definitions are compared at each commit: processes whose schemas
- * (or commit calls) differ all fail it with ZV_EMPIDIFF and stay as they
- * were (zvendef stays in define mode).  A process whose own commit fails
+ * definition (zvvardefchunk and zvvardefcodec included), zvendef, zvredef,
+ * zvsync, zvclose, zvabort, a rename in data mode, and collective puts.
+ * Every process of the communicator makes them, with the same arguments, in
+ * the same order.  Each such call first compares which call every process
+ * makes: processes that make different ones (zvredef here, zvclose there)
+ * all fail it with ZV_EMPIDIFF and stay as they were; a zvclose or zvabort
+ * refused so leaves the id open, to be closed again by everyone.
+ * Definitions, layouts and codecs are compared at each commit: processes
+ * whose schemas differ all fail it with ZV_EMPIDIFF and stay as they were
+ * (zvendef stays in define mode).  A process whose own commit fails
  * (ZV_EIO...) reports its status; the others report ZV_EMPIDIFF.
+ *
+ * Chunked and compressed variables: each process encodes the chunks it
+ * writes (on its own codec threads) and holds them, encoded, until the next
+ * commit, in both transfer modes; the commit places every process's chunks
+ * in one collective step, in variable and chunk order, and the file then
+ * equals the one a single writer makes when its commit stores the same
+ * chunks.  Between two commits, each chunk may be written by one process
+ * only: when two processes wrote parts of the same chunk, that commit fails
+ * on every process with ZV_EMPIDIFF and none of the chunks written since the
+ * last commit reaches the file (a zvclose so failed still closes it, at its
+ * last commit).  Share a chunked variable out along chunk boundaries.
+ * Variables stay contiguous unless zvvardefchunk asks for chunks.
  *
  * Transfers are independent by default: each process puts and gets its own
  * slabs whenever it likes.  Values written since the last commit are the
@@ -55,8 +72,10 @@ int zvmpiopen(const char* path, int mode, MPI_Comm comm, MPI_Info info, int* id)
 
 /* Makes the puts of variable varid collective (1) or independent (0), on
  * this process: every process should set the same.  A collective put is
- * made by every process, each with its own slab or a zero count, and is one
- * MPI_File_write_at_all.  Not collective itself.  -1 and zverr on failure:
+ * made by every process, each with its own slab or a zero count; for a
+ * contiguous variable it is one MPI_File_write_at_all, for a chunked one the
+ * chunks wait for the commit as independent puts' do.  Not collective
+ * itself.  -1 and zverr on failure:
  * ZV_EBADID, ZV_EINVAL (not an MPI file, or collective not 0 or 1),
  * ZV_ENOTVAR. */
 int zvmpicollective(int id, int varid, int collective);

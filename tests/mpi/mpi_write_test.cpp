@@ -14,6 +14,7 @@
 
 #include <csignal>
 
+#include "chunk_job.h"
 #include "mpi_job.h"
 #include "serial_twin.h"
 
@@ -135,6 +136,23 @@ void Crash(const std::string& dir) {
   ZVT_CHECK(zvsync(id) == 0);
   // Records the header does not name yet, some past the mapped blocks.
   PutRecords(id, v, kSyncedRecords, kRecords);
+  // And a chunked file: chunks rewritten and added after its last commit,
+  // encoded and held or already placed, are named by no header.
+  int chunks = -1;
+  const std::string chunked = dir + "/chunks.zv";
+  ZVT_CHECK(zvmpicreate(chunked.c_str(), ZV_EXTENT, MPI_COMM_WORLD, MPI_INFO_NULL, &chunks) == 0);
+  ChunkIds c = DefineChunked(chunks, Variant::kSame);
+  ZVT_CHECK(zvendef(chunks) == 0);
+  long first = 0, count = 0;
+  FieldBand(rank, ranks, &first, &count);
+  PutField(chunks, c, first, count, 0, kFieldColumns, 0);
+  TrackBand(0, kTrackRecords / 2, rank, ranks, &first, &count);
+  PutTrack(chunks, c, first, count);
+  ZVT_CHECK(zvsync(chunks) == 0);
+  FieldBand(rank, ranks, &first, &count);
+  PutField(chunks, c, first, count, 0, kFieldColumns, 1);
+  TrackBand(kTrackRecords / 2, kTrackRecords / 2, rank, ranks, &first, &count);
+  PutTrack(chunks, c, first, count);
   MPI_Barrier(MPI_COMM_WORLD);
   std::raise(SIGKILL);
 }
@@ -142,6 +160,7 @@ void Crash(const std::string& dir) {
 void AfterCrash(const std::string& dir) {
   const std::string path = dir + "/crash.zv";
   CheckValues(path, kSyncedRecords);
+  CheckChunkValues(dir + "/chunks.zv", kTrackRecords / 2, 0);
   int id = -1;  // no lock is left behind
   ZVT_CHECK(zv__open(path.c_str(), ZV_WRITE, nullptr, &id) == 0);
   ZVT_CHECK(zvclose(id) == 0);

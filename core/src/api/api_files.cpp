@@ -29,10 +29,14 @@ int Register(const char* routine, std::unique_ptr<OpenFile> file, int* id) {
   return ZV_NOERR;
 }
 
-// Closes or aborts: the id is gone whatever the outcome.
+// Closes or aborts: the id is gone whatever the outcome, except where the
+// processes of a group do not all leave alike (the file stays open then).
 int Finish(const char* routine, int id, bool abort) {
   std::unique_ptr<OpenFile> file;
   int status = StatusOf([&] {
+    OpenFile* open = Registry::Instance().Find(id);
+    const int agreed = open ? open->AgreeToLeave(abort) : ZV_NOERR;
+    if (agreed != ZV_NOERR) return agreed;
     file = Registry::Instance().Take(id);
     if (!file) return ZV_EBADID;
     return abort ? file->Abort() : file->Close();

@@ -17,9 +17,7 @@ int OpenFile::CheckLayoutDefinable(int varid) const {
   if (!schema_.HasVar(varid)) return ZV_ENOTVAR;
   if (!extent_) return ZV_ENOTEXTENT;
   if (varid < vars_at_redef_) return ZV_ESTORAGE;
-  // The processes of an MPI job do not yet agree on chunk places: a group's
-  // variables stay contiguous.
-  return collective_ ? ZV_EINVAL : ZV_NOERR;
+  return ZV_NOERR;
 }
 
 int OpenFile::DefineChunking(int varid, const long* lengths) {

@@ -64,7 +64,9 @@ int OpenFile::StoreBuffered(const std::vector<ChunkBuffers::Key>& keys) {
       if (statuses[i] != ZV_NOERR) return statuses[i];
       const ChunkBuffers::Key& key = keys[first + i];
       std::vector<unsigned char> raw = buffers.Take(key);
-      int status = PlaceChunk(key.first, key.second, stored[i], &raw);
+      // A group places chunks together, at its next commit (mpi_chunks.cpp).
+      int status = collective_ ? HoldChunk(key.first, key.second, std::move(stored[i]))
+                               : PlaceChunk(key.first, key.second, stored[i], &raw);
       if (status != ZV_NOERR) {
         buffers.Insert(key, std::move(raw));
         return status;

@@ -99,9 +99,14 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
     const ChunkBuffers::Key key{varid, grid.Number(k)};
     std::vector<unsigned char>* chunk = buffers.Touch(key);
     if (chunk == nullptr) {
-      std::vector<unsigned char> loaded = FilledChunk(grid, fill);
+      std::vector<unsigned char> loaded;
+      bool held = false;
+      // A group's process may hold the chunk encoded, newer than the index.
+      int reloaded = whole ? ZV_NOERR : ReloadHeldChunk(varid, key.second, grid, &loaded, &held);
+      if (reloaded != ZV_NOERR) return reloaded;
+      if (!held) loaded = FilledChunk(grid, fill);
       auto stored = storage.chunks.find(key.second);
-      if (!whole && stored != storage.chunks.end()) {
+      if (!whole && !held && stored != storage.chunks.end()) {
         ChunkCache::Bytes old;
         int status =
             LoadStored(*io_, extent_->cache(), grid, var.name, key.second, stored->second, &old);

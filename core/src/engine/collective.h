@@ -26,6 +26,18 @@ struct WritePiece {
   size_t n;
 };
 
+// The collective calls, as their first step compares them.  A collective
+// put adds its variable (kPut + varid): puts of different variables differ.
+enum GroupCall : uint64_t {
+  kCallEndef = 1,
+  kCallRedef,
+  kCallSync,
+  kCallClose,
+  kCallAbort,
+  kCallRename,
+  kCallPut,
+};
+
 class Collective {
  public:
   virtual ~Collective() = default;

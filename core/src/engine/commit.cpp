@@ -16,6 +16,7 @@
 
 #include <cerrno>
 
+#include "engine/collective.h"
 #include "engine/extent_store.h"
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
@@ -87,8 +88,9 @@ int OpenFile::Commit(bool durable) {
 
 int OpenFile::Redef() {
   int status = CheckOwnedForCertain();
+  if (status == ZV_NOERR && defining_) status = ZV_EINDEFINE;
+  if (collective_) status = AgreeCall(kCallRedef, status);
   if (status != ZV_NOERR) return status;
-  if (defining_) return ZV_EINDEFINE;
   if ((status = Commit(false)) != ZV_NOERR) return status;
   defining_ = true;
   header_changed_ = true;
@@ -99,8 +101,10 @@ int OpenFile::Redef() {
 int OpenFile::Sync() {
   // A group's reader would follow the writer each on its own, out of step.
   if (!writable_) return collective_ ? ZV_EINVAL : ReaderSync();
-  if (int status = CheckOwnedForCertain()) return status;
-  if (defining_) return ZV_EINDEFINE;
+  int status = CheckOwnedForCertain();
+  if (status == ZV_NOERR && defining_) status = ZV_EINDEFINE;
+  if (collective_) status = AgreeCall(kCallSync, status);
+  if (status != ZV_NOERR) return status;
   return Commit(true);
 }
 

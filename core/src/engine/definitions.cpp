@@ -3,6 +3,7 @@
 // memory when its commit fails.
 #include <zarvo.h>
 
+#include "engine/collective.h"
 #include "engine/open_file.h"
 #include "format/names.h"
 #include "format/types.h"
@@ -32,6 +33,13 @@ int OpenFile::CheckRename(size_t old_length, size_t new_length) const {
 
 int OpenFile::CommitRename(const std::function<void()>& undo) {
   if (defining_) return ZV_NOERR;
+  if (collective_) {
+    int agreed = AgreeCall(kCallRename, ZV_NOERR);
+    if (agreed != ZV_NOERR) {
+      undo();
+      return agreed;
+    }
+  }
   const bool was_changed = header_changed_;
   header_changed_ = true;
   int status = Commit(false);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/collective.h"
 #include "engine/fill.h"
 #include "engine/header_reader.h"
 #include "engine/open_file.h"
@@ -21,18 +22,19 @@ uint64_t OpenFile::ChooseSlotSize(size_t header_bytes) const {
 }
 
 int OpenFile::Endef() {
-  if (writable_) {  // a reader is never in define mode: ZV_ENOTINDEFINE
-    if (int status = CheckOwnedForCertain()) return status;
-  }
-  if (!defining_) return ZV_ENOTINDEFINE;
-  if (int refused = CheckNoSyncFailed()) return refused;
+  // A reader is never in define mode: ZV_ENOTINDEFINE.
+  int status = writable_ ? CheckOwnedForCertain() : ZV_NOERR;
+  if (status == ZV_NOERR && !defining_) status = ZV_ENOTINDEFINE;
+  if (status == ZV_NOERR) status = CheckNoSyncFailed();
+  if (collective_) status = AgreeCall(kCallEndef, status);
+  if (status != ZV_NOERR) return status;
   if (extent_) return EndefExtent();
   const size_t header_bytes = EncodeHeader(schema_, generation_ + 1).size();
   uint64_t slot_size = prologue_.slot_size;
   if (header_bytes > slot_size) slot_size = ChooseSlotSize(header_bytes);
   if (slot_size > kMaxSlotSize) return ZV_ETOOBIG;
   Layout layout;
-  int status = ComputeLayout(schema_, slot_size, &layout);
+  status = ComputeLayout(schema_, slot_size, &layout);
   if (status != ZV_NOERR) return status;
   if (fresh_)
     status = RewriteFresh(layout);

@@ -12,6 +12,8 @@
 //   variable in turn) maps them.  A list in one fixed order, cut at n: so a
 //   process that went further only mapped more of the same list, and the
 //   commit, which takes everyone to the largest count, brings all level.
+// - Chunks of chunked variables get theirs at the commit, in variable and
+//   chunk order (mpi_chunks.cpp), after the record blocks it maps.
 // Nothing else allocates between commits, and commits allocate alike on
 // every process.
 #include <zarvo.h>
@@ -22,6 +24,7 @@
 #include "engine/collective.h"
 #include "engine/extent_store.h"
 #include "engine/file_io.h"
+#include "engine/mpi_chunks.h"
 #include "engine/mpi_marks.h"
 #include "engine/open_file.h"
 
@@ -32,6 +35,7 @@ int OpenFile::AttachCollective(std::unique_ptr<Collective> group) {
   if (!extent_) return ZV_EINVAL;
   collective_ = std::move(group);
   marks_.reset(new WriteMarks());
+  held_.reset(new HeldChunks());
   io_->set_load_gaps(false);
   // A file written before may have fixed variables never written whole.
   if (writable_ && !defining_) return MapFixedEagerly(0);
@@ -41,8 +45,9 @@ int OpenFile::AttachCollective(std::unique_ptr<Collective> group) {
 int OpenFile::MapFixedEagerly(int first_var) {
   for (size_t v = static_cast<size_t>(first_var); v < schema_.vars.size(); ++v) {
     const VarPlace& place = layout_.vars[v];
-    if (place.is_record) continue;
     const int id = static_cast<int>(v);
+    // A chunked variable's chunks get places as they are stored.
+    if (place.is_record || IsChunked(id)) continue;
     for (uint64_t offset = 0; offset < place.size;) {
       const Extent* e = extent_->Find(id, offset);
       if (e == nullptr) {
@@ -66,8 +71,8 @@ int OpenFile::MapRecordsThrough(uint64_t records) {
   // for a later call, after zvendef.
   for (size_t v = 0; v < layout_.vars.size(); ++v) {
     const VarPlace& place = layout_.vars[v];
-    if (!place.is_record || place.size == 0) continue;
     const int id = static_cast<int>(v);
+    if (!place.is_record || place.size == 0 || IsChunked(id)) continue;
     const uint64_t slice = place.size;
     if (records > layout_.max_records) return ZV_EEDGE;
     const uint64_t end = records * slice;

@@ -3,12 +3,13 @@
 // collective step, and its outcome is agreed, so that no process goes on
 // alone:
 //  1. each process sends on the data it holds in memory;
-//  2. the definitions are compared (a hash of the encoded schema, and which
-//     kind of commit this is): any difference fails every process with
-//     ZV_EMPIDIFF, before anything of the commit is written;
+//  2. the definitions are compared (a hash of the encoded schema with the
+//     variables' layouts and codecs, and which kind of commit this is): any difference fails every
+//     process with ZV_EMPIDIFF, before anything of the commit is written;
 //  3. the record count (the largest of all), the record blocks it needs,
 //     and the written ranges of every extent are combined, and holes below
-//     a new written front are filled, each by one process;
+//     a new written front are filled, each by one process; then the chunks
+//     every process encoded get their places (mpi_chunks.cpp);
 //  4. every process syncs its data, then a barrier;
 //  5. every process lays out the same header blob (the states are equal, so
 //     are the blobs: their hashes are compared once more); process 0 alone
@@ -55,6 +56,10 @@ int OpenFile::CheckSameCall(bool durable) {
   definitions.numrecs = 0;  // each process's own until step 3
   StorageMap none;
   none.extents.resize(definitions.vars.size());
+  // Layouts and codecs are definitions too; which chunks are stored is not.
+  none.chunking = extent_->map().chunking;
+  none.chunking.resize(definitions.vars.size());
+  for (ChunkedStorage& storage : none.chunking) storage.chunks.clear();
   const uint64_t kind = (defining_ ? 2u : 0u) | (durable ? 1u : 0u);
   return AllEqual(collective_.get(), Hash64(EncodeExtentBlob(definitions, none, 0)), kind);
 }
@@ -107,11 +112,13 @@ int OpenFile::AgreeWrites() {
 }
 
 int OpenFile::CommitCollective(bool durable) {
-  int status = extent_->pending().FlushAll(io_.get());
+  int status = FlushChunks();  // encoded and held, placed below
+  if (status == ZV_NOERR) status = extent_->pending().FlushAll(io_.get());
   if (status == ZV_NOERR) status = io_->Flush();
   if ((status = collective_->AgreeStatus(status)) != ZV_NOERR) return status;
   if ((status = CheckSameCall(durable)) != ZV_NOERR) return status;
   if ((status = AgreeWrites()) != ZV_NOERR) return status;
+  if ((status = PlaceHeldChunks()) != ZV_NOERR) return status;
   // Not SyncFile: which freed pages a commit may reuse stays as it would
   // be for one writer making the same calls, so that the files are equal.
   int err = io_->file()->Sync();
@@ -147,7 +154,8 @@ int OpenFile::WriteBlobCollective(bool durable) {
     status =
         collective_->AgreeStatus(err != 0 ? IoFailure(err, "cannot write the header") : ZV_NOERR);
   }
-  if (status == ZV_NOERR && durable) {
+  // As for a single writer: the chunks a root names are durable before it.
+  if (status == ZV_NOERR && (durable || extent_->chunks_unsynced())) {
     status = SyncFile(io_->file());
     if (status == ZV_NOERR) durable_slot_ = current_slot_;
   }

@@ -1,6 +1,8 @@
 // Collective puts (zvmpicollective): every process of the group calls the
 // put once, each with its own slab (a zero count where it has nothing), and
-// all the slabs go to the file in one collective transfer.  The checks come
+// all the slabs of a contiguous variable go to the file in one collective
+// transfer; a chunked variable's go into each process's chunks, placed and
+// written collectively at the commit.  The checks come
 // first and are agreed, so that a process whose arguments are refused never
 // leaves the others waiting in the transfer: it gets its own status, the
 // others ZV_EMPIDIFF.  Records that any slab adds are mapped by every
@@ -37,8 +39,20 @@ int OpenFile::PutCollective(int varid, const long* start, const long* count, con
   if (status == ZV_NOERR && kind == ValueKind::kLongToInt)
     for (uint64_t i = 0; i < slab.values(); ++i)
       if (longs[i] < INT_MIN || longs[i] > INT_MAX) status = ZV_ERANGE;
-  if ((status = collective_->AgreeStatus(status)) != ZV_NOERR) return status;
+  if ((status = AgreeCall(kCallPut + static_cast<uint64_t>(varid), status)) != ZV_NOERR)
+    return status;
 
+  if (IsChunked(varid)) {
+    // Merged into this process's chunks as by an independent put: their
+    // places come with everyone's at the commit.
+    status = slab.values() > 0 ? PutChunked(varid, start, count, values, kind) : ZV_NOERR;
+    if ((status = collective_->AgreeStatus(status)) != ZV_NOERR) return status;
+    if (slab.values() > 0 && slab.record_end() > schema_.numrecs) {
+      schema_.numrecs = slab.record_end();
+      header_changed_ = true;
+    }
+    return ZV_NOERR;
+  }
   const VarPlace& place = layout_.vars[static_cast<size_t>(varid)];
   uint64_t records = slab.values() > 0 ? slab.record_end() : 0;
   if ((status = collective_->AgreeMax(&records, 1)) != ZV_NOERR) return status;

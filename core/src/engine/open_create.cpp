@@ -7,6 +7,7 @@
 #include "engine/extent_reader.h"
 #include "engine/extent_store.h"
 #include "engine/header_reader.h"
+#include "engine/mpi_chunks.h"
 #include "engine/mpi_marks.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"

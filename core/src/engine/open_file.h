@@ -88,7 +88,9 @@ struct CreateOptions {
 
 class Collective;
 class ExtentStore;
+class HeldChunks;
 class WriteMarks;
+struct ChunkGrid;
 
 class OpenFile {
  public:
@@ -147,6 +149,10 @@ class OpenFile {
   // and collective puts are steps of the whole group.
   int AttachCollective(std::unique_ptr<Collective> group);
   Collective* collective() const { return collective_.get(); }
+  // Before zvclose or zvabort lets a group's file go: every process must be
+  // leaving the same way, or none does (ZV_EMPIDIFF everywhere, the file
+  // stays open).  ZV_NOERR at once for a file of one process.
+  int AgreeToLeave(bool abort);
 
  private:
   OpenFile() = default;
@@ -222,6 +228,16 @@ class OpenFile {
                                  uint64_t n);
   int PutCollective(int varid, const long* start, const long* count, const void* values,
                     ValueKind kind);
+  // The first step of every collective call (mpi_calls.cpp): the processes
+  // agree that they all make the same call (`call` is a GroupCall, with a
+  // variable where it has one), then on the outcome of its local checks.
+  int AgreeCall(uint64_t call, int status);
+  // Encoded chunks of a group's process, held until the commit places them
+  // (mpi_chunks.cpp); ReloadHeldChunk decodes one back for a put.
+  int HoldChunk(int varid, uint64_t number, std::vector<unsigned char> stored);
+  int ReloadHeldChunk(int varid, uint64_t number, const ChunkGrid& grid,
+                      std::vector<unsigned char>* out, bool* found);
+  int PlaceHeldChunks();
 
   // Only Open and Create make an OpenFile: this is the process that opened it.
   const pid_t opener_ = CurrentProcess();
@@ -250,6 +266,7 @@ class OpenFile {
   bool sync_failed_ = false;             // a sync failed: what it covered may be lost
   std::unique_ptr<ExtentStore> extent_;  // format 3 only: where the data lies
   std::unique_ptr<WriteMarks> marks_;    // with a group: what this process wrote since the commit
+  std::unique_ptr<HeldChunks> held_;     // with a group: chunks encoded since the commit
   std::unique_ptr<Collective> collective_;
 };
 

@@ -1,0 +1,106 @@
+// Chunked variables of a group.  A process encodes the chunks it wrote (on
+// the codec threads, as a single writer does) but cannot place them: places
+// come from the space map, which every process keeps equal.  So an encoded
+// chunk is held until the next commit, where the group places all of them
+// in one step:
+//  1. every process sends (variable, chunk, stored size, check value) of
+//     each chunk it holds; all learn the same list, sorted by variable and
+//     chunk;
+//  2. a chunk that two processes hold (both wrote parts of it since the last
+//     commit) fails the commit on every process with ZV_EMPIDIFF: neither
+//     holds the whole chunk, and merging would need each one's written mask;
+//  3. every process runs the same allocation over the list in that order,
+//     and enters every chunk in its own index (old places retired), so that
+//     every map, and process 0's header, names every chunk;
+//  4. each process writes the frames it holds at their places, each frame
+//     on its own: a collective transfer with gaps (the unused ends of the
+//     frames' last pages) may fill them with what it read there first,
+//     beyond the end of the file bytes that were never set, where a single
+//     writer leaves them as they were.
+// The list's order is the one in which a single writer's commit stores the
+// chunks it buffered, so that the group's file can equal a serial one.
+#include <zarvo.h>
+
+#include <algorithm>
+
+#include "codec/chunk_frame.h"
+#include "engine/collective.h"
+#include "engine/extent_store.h"
+#include "engine/mpi_chunks.h"
+#include "engine/open_file.h"
+#include "engine/os_error.h"
+
+namespace zarvo {
+namespace internal {
+
+int OpenFile::HoldChunk(int varid, uint64_t number, std::vector<unsigned char> stored) {
+  held_->Hold({varid, number}, std::move(stored));
+  return ZV_NOERR;
+}
+
+int OpenFile::ReloadHeldChunk(int varid, uint64_t number, const ChunkGrid& grid,
+                              std::vector<unsigned char>* out, bool* found) {
+  *found = false;
+  if (!held_) return ZV_NOERR;
+  std::vector<unsigned char> stored = held_->Take({varid, number});
+  if (stored.empty()) return ZV_NOERR;
+  out->resize(static_cast<size_t>(grid.chunk_bytes));
+  ChunkScratch scratch;
+  int status =
+      DecodeChunk(stored.data(), stored.size(), out->data(), out->size(), &scratch, nullptr);
+  if (status != ZV_NOERR) {
+    held_->Hold({varid, number}, std::move(stored));
+    return status;
+  }
+  *found = true;
+  return ZV_NOERR;
+}
+
+int OpenFile::PlaceHeldChunks() {
+  std::vector<uint64_t> all;
+  int status = collective_->Gather(held_->Encode(collective_->rank()), &all);
+  if (status != ZV_NOERR) return status;
+  std::vector<HeldChunkNote> notes;
+  if (!HeldChunks::Decode(all, &notes)) return ZV_EMPIDIFF;
+  if (notes.empty()) return ZV_NOERR;
+  // Every process checks the same list: all refuse it alike.
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const HeldChunkNote& n = notes[i];
+    if (n.var >= schema_.vars.size() || !IsChunked(static_cast<int>(n.var)) || n.stored < 4 ||
+        n.stored > UINT32_MAX || n.owner >= static_cast<uint64_t>(collective_->size()))
+      return ZV_EMPIDIFF;
+    if (i > 0 && notes[i - 1].var == n.var && notes[i - 1].number == n.number)
+      return ZV_EMPIDIFF;  // two processes wrote parts of one chunk
+  }
+  ExtentStore::Saved saved = extent_->Save();
+  const uint64_t me = static_cast<uint64_t>(collective_->rank());
+  int err = 0;
+  for (const HeldChunkNote& n : notes) {
+    const int var = static_cast<int>(n.var);
+    ChunkedStorage& storage = extent_->Chunking(var);
+    const uint64_t space = RoundUp(n.stored, kExtentPage);
+    const uint64_t at = extent_->AllocatePages(space);
+    extent_->ChunkWritten();
+    auto old = storage.chunks.find(n.number);
+    if (old != storage.chunks.end())
+      extent_->Retire(old->second.file, RoundUp(old->second.stored, kExtentPage));
+    storage.chunks[n.number] =
+        StoredChunk{at, static_cast<uint32_t>(n.stored), static_cast<uint32_t>(n.check)};
+    if (n.owner == me && err == 0) {
+      const std::vector<unsigned char>& bytes = held_->Bytes({var, n.number});
+      err = io_->file()->Write(at, bytes.data(), bytes.size());
+    }
+  }
+  header_changed_ = true;
+  status = collective_->AgreeStatus(err != 0 ? IoFailure(err, "cannot write a chunk") : ZV_NOERR);
+  if (status != ZV_NOERR) {
+    // The frames stay held: a later commit may place them again.
+    extent_->Restore(std::move(saved));
+    return status;
+  }
+  held_->Clear();
+  return ZV_NOERR;
+}
+
+}  // namespace internal
+}  // namespace zarvo

@@ -1,0 +1,194 @@
+// Processes of one MPI job writing chunked, compressed variables of one
+// file, run by ctest under mpirun with 1, 2 and 4 processes.  Modes:
+//   same DIR     each process writes its band of chunks of the compressed
+//                variable and (collectively) of the record variable; the
+//                file equals, byte for byte, a serial program's, and again
+//                after the group reopens it and appends records.
+//   evicted DIR  with no room for decoded chunks, each process writes its
+//                band in two halves that split chunks: the chunks held
+//                encoded in between keep the first half.
+//   differ DIR   processes that define different layouts or codecs, make
+//                different commit calls, or write parts of one chunk, all
+//                fail with ZV_EMPIDIFF, and none is left waiting.
+#include <mpi.h>
+#include <sys/stat.h>
+#include <zarvo_mpi.h>
+
+#include <cstdlib>
+
+#include "chunk_job.h"
+#include "serial_twin.h"
+
+using namespace zvmpitest;
+
+namespace {
+
+int rank = 0, ranks = 1;
+
+int Create(const std::string& path) {
+  int id = -1;
+  ZVT_CHECK(zvmpicreate(path.c_str(), ZV_EXTENT, MPI_COMM_WORLD, MPI_INFO_NULL, &id) == 0);
+  return id;
+}
+
+void WriteTrackBand(int id, const ChunkIds& v, long from, long n) {
+  long first = 0, count = 0;
+  TrackBand(from, n, rank, ranks, &first, &count);
+  PutTrack(id, v, first, count);
+}
+
+void Same(const std::string& dir) {
+  const std::string path = dir + "/chunks.zv", serial = dir + "/serial.zv";
+  int id = Create(path);
+  ChunkIds v = DefineChunked(id, Variant::kSame);
+  ZVT_CHECK(zvendef(id) == 0);
+  long first = 0, count = 0;
+  FieldBand(rank, ranks, &first, &count);
+  PutField(id, v, first, count, 0, kFieldColumns, 0);
+  ZVT_CHECK(zvsync(id) == 0);
+  ZVT_CHECK(zvmpicollective(id, v.track, 1) == 0);
+  WriteTrackBand(id, v, 0, kTrackRecords);
+  ZVT_CHECK(zvclose(id) == 0);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (rank == 0) {
+    WriteChunksSerially(serial);
+    CheckChunkValues(path, kTrackRecords, 0);
+    ExpectSameBytes(path, serial);
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+  ZVT_CHECK(zvmpiopen(path.c_str(), ZV_WRITE, MPI_COMM_WORLD, MPI_INFO_NULL, &id) == 0);
+  WriteTrackBand(id, v, kTrackRecords, kTrackAppended);
+  ZVT_CHECK(zvclose(id) == 0);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (rank == 0) {
+    AppendChunksSerially(serial, v);
+    CheckChunkValues(path, kTrackRecords + kTrackAppended, 0);
+    ExpectSameBytes(path, serial);
+  }
+}
+
+void Evicted(const std::string& dir) {
+  setenv("ZARVO_CHUNK_CACHE", "0", 1);  // every put sends all chunks but one out
+  const std::string path = dir + "/evicted.zv";
+  int id = Create(path);
+  ChunkIds v = DefineChunked(id, Variant::kSame);
+  ZVT_CHECK(zvendef(id) == 0);
+  long first = 0, count = 0;
+  FieldBand(rank, ranks, &first, &count);
+  const long split = kFieldChunk[1] * 3 / 2;  // inside the second column of chunks
+  PutField(id, v, first, count, 0, split, 0);
+  PutField(id, v, first, count, split, kFieldColumns, 0);
+  WriteTrackBand(id, v, 0, kTrackRecords);
+  ZVT_CHECK(zvclose(id) == 0);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (rank == 0) CheckChunkValues(path, kTrackRecords, 0);
+}
+
+// Each case: one process defines its variables differently; zvendef fails
+// everywhere and the file, never ended, goes.
+void DifferingDefinitions(const std::string& dir) {
+  const Variant variants[] = {Variant::kLengths, Variant::kCodec, Variant::kLevel,
+                              Variant::kShuffle, Variant::kContiguous};
+  for (Variant variant : variants) {
+    const std::string path = dir + "/layout.zv";
+    int id = Create(path);
+    DefineChunked(id, rank == ranks - 1 ? variant : Variant::kSame);
+    ZVT_CHECK(zvendef(id) == -1 && zverr == ZV_EMPIDIFF);
+    ZVT_CHECK(zvabort(id) == 0);
+    struct stat st;
+    ZVT_CHECK(stat(path.c_str(), &st) != 0);
+  }
+}
+
+enum class Call { kRedef, kSync, kClose, kAbort };
+
+int Make(int id, Call call) {
+  switch (call) {
+    case Call::kRedef:
+      return zvredef(id);
+    case Call::kSync:
+      return zvsync(id);
+    case Call::kClose:
+      return zvclose(id);
+    case Call::kAbort:
+      return zvabort(id);
+  }
+  return 0;
+}
+
+// Process 0 makes one call, the others another: all fail, all stay in data
+// mode with the file open, and then close it together.
+void DifferingCalls(const std::string& dir) {
+  const struct {
+    Call first, others;
+  } cases[] = {{Call::kRedef, Call::kClose},
+               {Call::kClose, Call::kRedef},
+               {Call::kSync, Call::kClose},
+               {Call::kAbort, Call::kClose},
+               {Call::kClose, Call::kSync}};
+  const std::string path = dir + "/calls.zv";
+  int id = Create(path);
+  ChunkIds v = DefineChunked(id, Variant::kSame);
+  ZVT_CHECK(zvendef(id) == 0);
+  long first = 0, count = 0;
+  FieldBand(rank, ranks, &first, &count);
+  PutField(id, v, first, count, 0, kFieldColumns, 0);
+  for (const auto& c : cases) {
+    ZVT_CHECK(Make(id, rank == 0 ? c.first : c.others) == -1 && zverr == ZV_EMPIDIFF);
+    int ndims = 0;
+    ZVT_CHECK(zvinquire(id, &ndims, nullptr, nullptr, nullptr) == 0 && ndims == 4);
+  }
+  WriteTrackBand(id, v, 0, kTrackRecords);  // still in data mode
+  ZVT_CHECK(zvclose(id) == 0);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (rank == 0) CheckChunkValues(path, kTrackRecords, 0);
+}
+
+// Processes 0 and 1 rewrite halves of the same chunks: neither holds them
+// whole, and the commits that would place them fail everywhere.  The file
+// stays at its last commit.
+void SharedChunk(const std::string& dir) {
+  const std::string path = dir + "/shared.zv";
+  int id = Create(path);
+  ChunkIds v = DefineChunked(id, Variant::kSame);
+  ZVT_CHECK(zvendef(id) == 0);
+  long first = 0, count = 0;
+  FieldBand(rank, ranks, &first, &count);
+  PutField(id, v, first, count, 0, kFieldColumns, 0);
+  ZVT_CHECK(zvsync(id) == 0);
+  const long half = kFieldChunk[0] / 2;
+  if (rank < 2) PutField(id, v, rank * half, half, 0, kFieldColumns, 1);
+  ZVT_CHECK(zvsync(id) == -1 && zverr == ZV_EMPIDIFF);
+  ZVT_CHECK(zvclose(id) == -1 && zverr == ZV_EMPIDIFF);  // closed all the same
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (rank == 0) CheckChunkValues(path, 0, 0);
+}
+
+void Differ(const std::string& dir) {
+  DifferingDefinitions(dir);
+  DifferingCalls(dir);
+  SharedChunk(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const std::string mode = argv[1], dir = argv[2];
+  zvopts = ZV_VERBOSE;  // failures say why, on the test's output
+  MPI_Init(&argc, &argv);
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  if (rank == 0) mkdir(dir.c_str(), 0755);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (mode == "same")
+    Same(dir);
+  else if (mode == "evicted")
+    Evicted(dir);
+  else if (mode == "differ")
+    Differ(dir);
+  else
+    return 2;
+  MPI_Finalize();
+  return 0;
+}

@@ -138,6 +138,24 @@ void DifferingCalls(const std::string& dir) {
     int ndims = 0;
     ZVT_CHECK(zvinquire(id, &ndims, nullptr, nullptr, nullptr) == 0 && ndims == 4);
   }
+  // A rename in data mode commits: one that process 0 refuses on its own
+  // checks (a name in use, no such variable), or that changes nothing there,
+  // fails everywhere and renames nothing.
+  char field[ZV_MAX_NAME + 1] = {}, track[ZV_MAX_NAME + 1] = {};
+  ZVT_CHECK(zvvarinq(id, v.field, field, nullptr, nullptr, nullptr, nullptr) == 0);
+  ZVT_CHECK(zvvarinq(id, v.track, track, nullptr, nullptr, nullptr, nullptr) == 0);
+  const struct {
+    int varid;
+    const char* name;
+  } firsts[] = {{v.field, track}, {-7, "f"}, {v.field, field}};
+  for (const auto& first : firsts) {
+    const int status =
+        rank == 0 ? zvvarrename(id, first.varid, first.name) : zvvarrename(id, v.field, "f");
+    ZVT_CHECK(status == -1 && (rank == 0 || zverr == ZV_EMPIDIFF));
+    char now[ZV_MAX_NAME + 1] = {};
+    ZVT_CHECK(zvvarinq(id, v.field, now, nullptr, nullptr, nullptr, nullptr) == 0);
+    ZVT_CHECK(std::string(now) == field);
+  }
   WriteTrackBand(id, v, 0, kTrackRecords);  // still in data mode
   ZVT_CHECK(zvclose(id) == 0);
   MPI_Barrier(MPI_COMM_WORLD);

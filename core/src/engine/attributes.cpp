@@ -76,17 +76,17 @@ int OpenFile::RenameAtt(int varid, const char* given_name, const char* given_new
   int status = CheckWritable();
   if (status == ZV_NOERR) status = TakeQuery(given_name, &name);
   if (status == ZV_NOERR) status = TakeName(given_new_name, &new_name);
-  if (status != ZV_NOERR) return status;
+  if (status != ZV_NOERR) return RefuseRename(status);
   AttributeList* atts = MutableAttributes(varid);
-  if (atts == nullptr) return ZV_ENOTVAR;
+  if (atts == nullptr) return RefuseRename(ZV_ENOTVAR);
   const int at = atts->Find(name);
-  if (at < 0) return ZV_ENOTATT;
-  if (new_name == name) return ZV_NOERR;
-  if (atts->Find(new_name) >= 0) return ZV_ENAMEINUSE;
+  if (at < 0) return RefuseRename(ZV_ENOTATT);
+  if (new_name == name) return KeepName();
+  if (atts->Find(new_name) >= 0) return RefuseRename(ZV_ENAMEINUSE);
   if (ChangesStoredFill(varid, vars_at_redef_, name) ||
       ChangesStoredFill(varid, vars_at_redef_, new_name))
-    return ZV_EFILLVALUE;
-  if ((status = CheckRename(name.size(), new_name.size())) != ZV_NOERR) return status;
+    return RefuseRename(ZV_EFILLVALUE);
+  if ((status = CheckRename(name.size(), new_name.size())) != ZV_NOERR) return RefuseRename(status);
   atts->Rename(at, new_name);
   return CommitRename([&] { atts->Rename(at, name); });
 }

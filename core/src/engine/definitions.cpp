@@ -31,6 +31,18 @@ int OpenFile::CheckRename(size_t old_length, size_t new_length) const {
   return defining_ || new_length <= old_length ? ZV_NOERR : ZV_ENOTINDEFINE;
 }
 
+// In a group's data mode a rename is a collective commit: a process whose
+// rename fails its own checks, or changes nothing, still takes part, or the
+// others would wait for it.
+int OpenFile::RefuseRename(int status) {
+  const bool joins = collective_ && !defining_ && status != ZV_EFORKED;
+  return joins ? AgreeCall(kCallRename, status) : status;
+}
+
+int OpenFile::KeepName() {
+  return collective_ && !defining_ ? CommitRename([] {}) : ZV_NOERR;
+}
+
 int OpenFile::CommitRename(const std::function<void()>& undo) {
   if (defining_) return ZV_NOERR;
   if (collective_) {
@@ -99,12 +111,12 @@ int OpenFile::RenameDim(int dimid, const char* given_name) {
   std::string name;
   int status = CheckWritable();
   if (status == ZV_NOERR) status = TakeName(given_name, &name);
-  if (status != ZV_NOERR) return status;
-  if (!schema_.HasDim(dimid)) return ZV_EBADDIM;
+  if (status != ZV_NOERR) return RefuseRename(status);
+  if (!schema_.HasDim(dimid)) return RefuseRename(ZV_EBADDIM);
   Dimension& dim = schema_.dims[static_cast<size_t>(dimid)];
-  if (name == dim.name) return ZV_NOERR;
-  if (schema_.dim_names.Find(name) >= 0) return ZV_ENAMEINUSE;
-  if ((status = CheckRename(dim.name.size(), name.size())) != ZV_NOERR) return status;
+  if (name == dim.name) return KeepName();
+  if (schema_.dim_names.Find(name) >= 0) return RefuseRename(ZV_ENAMEINUSE);
+  if ((status = CheckRename(dim.name.size(), name.size())) != ZV_NOERR) return RefuseRename(status);
   std::string old = dim.name;
   schema_.dim_names.Rename(old, name);
   dim.name = name;
@@ -118,12 +130,12 @@ int OpenFile::RenameVar(int varid, const char* given_name) {
   std::string name;
   int status = CheckWritable();
   if (status == ZV_NOERR) status = TakeName(given_name, &name);
-  if (status != ZV_NOERR) return status;
-  if (!schema_.HasVar(varid)) return ZV_ENOTVAR;
+  if (status != ZV_NOERR) return RefuseRename(status);
+  if (!schema_.HasVar(varid)) return RefuseRename(ZV_ENOTVAR);
   Variable& var = schema_.vars[static_cast<size_t>(varid)];
-  if (name == var.name) return ZV_NOERR;
-  if (schema_.var_names.Find(name) >= 0) return ZV_ENAMEINUSE;
-  if ((status = CheckRename(var.name.size(), name.size())) != ZV_NOERR) return status;
+  if (name == var.name) return KeepName();
+  if (schema_.var_names.Find(name) >= 0) return RefuseRename(ZV_ENAMEINUSE);
+  if ((status = CheckRename(var.name.size(), name.size())) != ZV_NOERR) return RefuseRename(status);
   std::string old = var.name;
   schema_.var_names.Rename(old, name);
   var.name = name;

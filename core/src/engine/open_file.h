@@ -169,6 +169,8 @@ class OpenFile {
   int CheckDefinable() const;
   int CheckRename(size_t old_length, size_t new_length) const;
   int CommitRename(const std::function<void()>& undo);
+  int RefuseRename(int status);
+  int KeepName();
   AttributeList* MutableAttributes(int varid);
   int ReaderSync();
   // Takes up a header read from the file (at open, or at a reader's sync).

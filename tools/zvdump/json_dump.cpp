@@ -110,9 +110,9 @@ void write_storage(JsonWriter& json, const StorageInfo& storage) {
   json.key("storage");
   json.begin_object(true);
   json.key("kind");
-  json.string(storage.extents ? "extents" : "contiguous");
+  json.string(!storage.extents ? "contiguous" : storage.chunked ? "chunks" : "extents");
   if (storage.extents) {
-    json.key("extents");
+    json.key(storage.chunked ? "chunks" : "extents");
     json.literal(std::to_string(storage.extent_count));
     json.key("stored_bytes");
     json.literal(std::to_string(storage.stored_bytes));

@@ -12,6 +12,7 @@ namespace {
 constexpr uint64_t kPage = 4096;
 constexpr uint64_t kFirstPage = 12288;
 constexpr uint64_t kLogicalLimit = uint64_t(1) << 62;
+constexpr uint64_t kMaxChunkBytes = uint64_t(256) << 20;
 constexpr unsigned char kMapMagic[4] = {0x5A, 0x56, 0x58, 0x4D};
 
 uint64_t saturating_product(uint64_t a, uint64_t b) {
@@ -89,9 +90,8 @@ class MapWalker {
     const HeaderSummary::Var& var = schema_.vars[v];
     std::string who = "variable '" + var.name + "'";
     uint32_t kind = 0, nextents = 0;
-    if (!in_.u32(kind) || !in_.u32(nextents)) return truncated("variable's storage");
-    if (kind != 0) return fault(who + ": unknown storage kind " + std::to_string(kind));
-    if (uint64_t(nextents) * 32 > remaining()) return truncated("extent list");
+    if (!in_.u32(kind)) return truncated("variable's storage");
+    if (kind > 1) return fault(who + ": unknown storage kind " + std::to_string(kind));
     bool record = !var.dims.empty() && var.dims[0] < schema_.dim_sizes.size() &&
                   schema_.dim_sizes[var.dims[0]] == 0;
     uint64_t bytes = element_length(var.type);
@@ -99,6 +99,9 @@ class MapWalker {
       bytes = saturating_product(bytes, schema_.dim_sizes[var.dims[d]]);
     if (record && saturating_product(schema_.numrecs, bytes) > kLogicalLimit)
       return fault(who + ": its records pass 2^62 bytes");
+    if (kind == 1) return chunks(var, who, record, storage);
+    if (!in_.u32(nextents)) return truncated("variable's storage");
+    if (uint64_t(nextents) * 32 > remaining()) return truncated("extent list");
     uint64_t logical_end = 0;
     for (uint32_t k = 0; k < nextents; ++k) {
       uint64_t logical = 0, file = 0, length = 0, init = 0;
@@ -119,6 +122,56 @@ class MapWalker {
       ++storage.extents;
       storage.stored_bytes += length;
       claims_.push_back({file, length, extent});
+    }
+    return true;
+  }
+
+  // The chunked kind (7.3, 7.6): the chunk lengths, the codec, and the
+  // index of stored chunks, each on pages of its own below the end.
+  bool chunks(const HeaderSummary::Var& var, const std::string& who, bool record,
+              VarStorage& storage) {
+    uint32_t ndims = 0, nchunks = 0;
+    if (!in_.u32(ndims)) return truncated("chunk layout");
+    if (ndims == 0 || ndims != var.dims.size())
+      return fault(who + ": chunks of " + std::to_string(ndims) + " dimensions");
+    if (uint64_t(ndims) * 8 + 8 > remaining()) return truncated("chunk layout");
+    uint64_t chunk_bytes = element_length(var.type), later_chunks = 1;  // in the grid now
+    for (uint32_t d = 0; d < ndims; ++d) {
+      uint64_t length = 0;
+      in_.u64(length);
+      if (length == 0) return fault(who + ": a chunk length of 0");
+      chunk_bytes = saturating_product(chunk_bytes, length);
+      const uint64_t size = d == 0 && record ? schema_.numrecs : schema_.dim_sizes[var.dims[d]];
+      later_chunks = saturating_product(later_chunks, size / length + (size % length != 0));
+    }
+    if (chunk_bytes > kMaxChunkBytes) return fault(who + ": chunks above 256 MiB");
+    unsigned char codec[4];
+    if (!in_.read(codec, 4) || !in_.u32(nchunks)) return truncated("chunk layout");
+    if (codec[0] > 3 || codec[2] > 1 || codec[3] != 0 || (codec[0] == 0) != (codec[1] == 0))
+      return fault(who + ": a codec, level or shuffle byte out of range");
+    if (uint64_t(nchunks) * 24 > remaining()) return truncated("chunk index");
+    storage.chunked = true;
+    uint64_t previous_number = 0;
+    for (uint32_t k = 0; k < nchunks; ++k) {
+      uint64_t number = 0, file = 0;
+      uint32_t stored = 0, check = 0;
+      in_.u64(number);
+      in_.u64(file);
+      in_.u32(stored);
+      in_.u32(check);
+      std::string entry = who + " chunk entry " + std::to_string(k);
+      if (number >= later_chunks || (k > 0 && number <= previous_number))
+        return fault(entry + ": chunk number " + std::to_string(number) +
+                     " out of order or past the grid");
+      previous_number = number;
+      const uint64_t space = (uint64_t(stored) + kPage - 1) / kPage * kPage;
+      if (stored < 16 || stored > chunk_bytes + 16 || file % kPage || file < kFirstPage ||
+          file > bounds_.end || space > bounds_.end - file)
+        return fault(entry + " (file offset " + std::to_string(file) + ", " +
+                     std::to_string(stored) + " bytes) lies outside the allocated pages");
+      ++storage.extents;
+      storage.stored_bytes += space;
+      claims_.push_back({file, space, entry});
     }
     return true;
   }

@@ -2,7 +2,8 @@
 // docs/format.md section 7.3.
 //
 // Concept.  The map follows the blob's header part; it names, variable by
-// variable, the extents holding the values, then the free ranges.  Every
+// variable, the extents holding the values (or, for a chunked variable, its
+// chunk layout and the pages of each stored chunk), then the free ranges.  Every
 // field comes from the file: counts are bounded by the bytes left in the
 // blob before anything is held, and the map is checked whole: extents on
 // pages, inside the allocated end, in increasing logical order without
@@ -33,8 +34,9 @@ struct MapBounds {
 };
 
 struct VarStorage {
-  uint32_t extents = 0;
-  uint64_t stored_bytes = 0;  // the extents' lengths: the pages they take
+  bool chunked = false;       // stored chunks instead of extents
+  uint32_t extents = 0;       // extents, or stored chunks
+  uint64_t stored_bytes = 0;  // the pages they take
 };
 
 // `reader` stands at the map and ends at the blob's end.  On success

@@ -37,6 +37,7 @@ bool read_storage(const std::string& path, int format, size_t nvars,
   }
   for (size_t v = 0; v < nvars; ++v) {
     storage[v].extents = true;
+    storage[v].chunked = current.storage[v].chunked;
     storage[v].extent_count = current.storage[v].extents;
     storage[v].stored_bytes = current.storage[v].stored_bytes;
   }
@@ -45,8 +46,8 @@ bool read_storage(const std::string& path, int format, size_t nvars,
 
 std::string storage_text(const StorageInfo& info) {
   if (!info.extents) return "contiguous";
-  return "extents: " + std::to_string(info.extent_count) + ", stored " +
-         std::to_string(info.stored_bytes) + " bytes";
+  return (info.chunked ? "chunks: " : "extents: ") + std::to_string(info.extent_count) +
+         ", stored " + std::to_string(info.stored_bytes) + " bytes";
 }
 
 }  // namespace zvdump

@@ -19,6 +19,7 @@ namespace zvdump {
 
 struct StorageInfo {
   bool extents = false;  // false: contiguous
+  bool chunked = false;  // extent_count then counts stored chunks
   uint32_t extent_count = 0;
   uint64_t stored_bytes = 0;  // pages the extents take
 };
@@ -29,7 +30,7 @@ struct StorageInfo {
 bool read_storage(const std::string& path, int format, size_t nvars,
                   std::vector<StorageInfo>& storage, std::string& error);
 
-// "contiguous", or "extents: N, stored B bytes".
+// "contiguous", "extents: N, stored B bytes" or "chunks: N, stored B bytes".
 std::string storage_text(const StorageInfo& info);
 
 }  // namespace zvdump

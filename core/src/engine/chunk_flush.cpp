@@ -41,12 +41,15 @@ int OpenFile::PlaceChunk(int varid, uint64_t number, const std::vector<unsigned 
   return ZV_NOERR;
 }
 
-int OpenFile::EncodeChunkOf(int varid, const std::vector<unsigned char>& raw,
+int OpenFile::EncodeChunkOf(int varid, uint64_t number, const std::vector<unsigned char>& raw,
                             std::vector<unsigned char>* stored) const {
   const ChunkedStorage& storage = *extent_->ChunkingOf(varid);
   const ChunkGrid grid =
       MakeChunkGrid(schema_, schema_.vars[static_cast<size_t>(varid)], storage.lengths);
-  return EncodeStoredChunk(storage, grid, raw.data(), stored);
+  // Records past the count were never written (a put counts its records
+  // before its chunks can leave): storing them would only pad the chunk.
+  return EncodeStoredChunk(storage, grid, raw.data(), grid.StoredBytes(number, schema_.numrecs),
+                           stored);
 }
 
 int OpenFile::StoreBuffered(const std::vector<ChunkBuffers::Key>& keys) {
@@ -58,7 +61,7 @@ int OpenFile::StoreBuffered(const std::vector<ChunkBuffers::Key>& keys) {
     std::vector<int> statuses(n, ZV_NOERR);
     ParallelFor(n, [&](size_t i) {
       const ChunkBuffers::Key& key = keys[first + i];
-      return statuses[i] = EncodeChunkOf(key.first, *buffers.Find(key), &stored[i]);
+      return statuses[i] = EncodeChunkOf(key.first, key.second, *buffers.Find(key), &stored[i]);
     });
     for (size_t i = 0; i < n; ++i) {
       if (statuses[i] != ZV_NOERR) return statuses[i];

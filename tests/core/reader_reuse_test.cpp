@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zarvo.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,14 @@ namespace zvtest {
 namespace {
 
 constexpr long kWidth = 64;
+
+// A reader's cache of decoded chunks would serve its old chunk from memory
+// and never look at the reused pages: the tests read past it.
+class NoChunkCache {
+ public:
+  NoChunkCache() { setenv("ZARVO_CHUNK_CACHE", "0", 1); }
+  ~NoChunkCache() { unsetenv("ZARVO_CHUNK_CACHE"); }
+};
 
 int Value(long record, long j) { return static_cast<int>(record * 1000 + j); }
 
@@ -50,6 +59,7 @@ std::string CheckRecords(int reader, long records) {
 }
 
 TEST(ReaderReuse, AReaderBehindTheWriterReadsCommittedValuesInOneProcess) {
+  NoChunkCache no_cache;
   TempDir dir;
   const std::string path = dir.file("live.zv");
   int writer = CreateSeries(path);
@@ -71,6 +81,7 @@ TEST(ReaderReuse, AReaderBehindTheWriterReadsCommittedValuesInOneProcess) {
 }
 
 TEST(ReaderReuse, AReaderFollowsAWriterInAnotherProcess) {
+  NoChunkCache no_cache;
   TempDir dir;
   const std::string path = dir.file("follow.zv");
   int id = CreateSeries(path);
@@ -115,6 +126,7 @@ TEST(ReaderReuse, AReaderFollowsAWriterInAnotherProcess) {
 // The reader's chunk is damaged in every header the file has: a newer
 // commit does not hide it.
 TEST(ReaderReuse, DamageSeenThroughTheNewestHeaderStillFails) {
+  NoChunkCache no_cache;
   TempDir dir;
   const std::string path = dir.file("damaged.zv");
   int writer = CreateSeries(path);

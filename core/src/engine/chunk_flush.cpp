@@ -35,7 +35,12 @@ int OpenFile::PlaceChunk(int varid, uint64_t number, const std::vector<unsigned 
                           static_cast<uint32_t>(GetLe(stored.data() + stored.size() - 4, 4))};
   storage.chunks[number] = where;
   // What was just written is likely read again soon (the chunk appended to,
-  // a region being revised).
+  // a region being revised); a chunk of records that appending completed is
+  // not, and would only crowd the cache while records stream past.
+  const ChunkGrid grid =
+      MakeChunkGrid(schema_, schema_.vars[static_cast<size_t>(varid)], storage.lengths);
+  if (grid.is_record && grid.StoredBytes(number, schema_.numrecs) == grid.chunk_bytes)
+    return ZV_NOERR;
   extent_->cache().Insert(ChunkCache::Key{where.file, where.stored, where.check},
                           std::make_shared<const std::vector<unsigned char>>(std::move(*raw)));
   return ZV_NOERR;

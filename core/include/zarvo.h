@@ -403,11 +403,16 @@ int zvvargetlong(int id, int varid, const long* start, const long* count, long* 
  * commit.  A chunk never written reads as the fill value and takes no space;
  * a stored chunk whose check value does not match fails the read with
  * ZV_ECORRUPT (the verbose report names the variable and the chunk's
- * corner).  Default: contiguous, no codec.
+ * corner).  Default: no codec; contiguous for a fixed variable; for a record
+ * variable chunks of as many whole records as fill 1 MiB (at least one, every
+ * other dimension whole), contiguous only for a record above 256 MiB or in a
+ * file written by an MPI group.  A chunk along the record dimension stores
+ * only its records below the record count, so a growing variable's last
+ * chunk costs what it holds.
  *
  * zvvardefchunk: makes the variable chunked with lengths[0..ndims) (each >= 1;
- * a length may exceed its dimension), or, for null lengths, contiguous again
- * (which also drops its codec).  zvvardefcodec: codec ZV_CODEC_*, level in
+ * a length may exceed its dimension), or, for null lengths, gives it its
+ * default layout again (which also drops its codec).  zvvardefcodec: codec ZV_CODEC_*, level in
  * the codec's range (zstd 1-22, lz4 1-12 where above 1 is its
  * high-compression mode, deflate 1-9) or 0 for the codec's default, shuffle
  * 0 or 1 (bytes of each element grouped by significance before the codec).

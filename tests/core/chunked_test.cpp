@@ -119,15 +119,16 @@ TEST(ChunkedDefinitions, RefusalsAndAcceptances) {
 namespace zvtest {
 namespace {
 
-TEST(ChunkedDefinitions, InquiriesReportTheLayoutInEffectAndNullReturnsToContiguous) {
+TEST(ChunkedDefinitions, InquiriesReportTheLayoutInEffectAndNullReturnsToTheDefault) {
   TempDir dir;
   std::string path = dir.file("inq.zv");
   int id = CreateExtent(path);
   int t = zvdimdef(id, "t", ZV_UNLIMITED), x = zvdimdef(id, "x", 10), dims[2] = {t, x};
   ASSERT_EQ(zvvardef(id, "v", ZV_DOUBLE, 2, dims), 0);
+  ASSERT_EQ(zvvardef(id, "fixed", ZV_DOUBLE, 1, &x), 1);
   int chunked = -1, codec = -1, level = -1, shuffle = -1;
   long lengths[2] = {-5, -5};
-  ASSERT_EQ(zvvarinqchunk(id, 0, &chunked, lengths), 0);
+  ASSERT_EQ(zvvarinqchunk(id, 1, &chunked, lengths), 0);
   EXPECT_EQ(chunked, 0);
   EXPECT_EQ(lengths[0], -5);  // left alone for a contiguous variable
   const long want[2] = {3, 4};
@@ -143,6 +144,10 @@ TEST(ChunkedDefinitions, InquiriesReportTheLayoutInEffectAndNullReturnsToContigu
   ASSERT_EQ(zvvardefchunk(id, 0, nullptr), 0);
   ASSERT_EQ(zvvarinqcodec(id, 0, &codec, &level, &shuffle), 0);
   EXPECT_EQ(codec, ZV_CODEC_NONE);
+  ASSERT_EQ(zvvarinqchunk(id, 0, &chunked, lengths), 0);
+  EXPECT_EQ(chunked, 1);
+  EXPECT_EQ(lengths[0], (1 << 20) / 80);  // the default: records of 80 bytes that fill 1 MiB
+  EXPECT_EQ(lengths[1], 10);
   ASSERT_EQ(zvvardefchunk(id, 0, want), 0);
   ASSERT_EQ(zvvardefcodec(id, 0, ZV_CODEC_LZ4, 9, 0), 0);
   ASSERT_EQ(zvclose(id), 0);

@@ -157,8 +157,15 @@ class Sequence : private LifecycleCalls {
     int got = zvvardef(id_, v.name.c_str(), v.type, static_cast<int>(v.dims.size()),
                        v.dims.empty() ? nullptr : v.dims.data());
     if (got != static_cast<int>(model_.vars.size())) return Mismatch("vardef id", got);
-    if (model_.format == ZV_FORMAT_EXTENT && !v.dims.empty() && rng_.Chance(2))
+    if (model_.format == ZV_FORMAT_EXTENT && record) {
+      // Unless chunked otherwise: as many records as fill 1 MiB, the rest whole.
+      v.chunks.push_back(std::max(1L, (1L << 20) / (values() * zvtypelen(v.type))));
+      for (size_t i = 1; i < v.dims.size(); ++i) v.chunks.push_back(model_.dims[v.dims[i]].size);
+    }
+    if (model_.format == ZV_FORMAT_EXTENT && !v.dims.empty() && rng_.Chance(2)) {
+      v.chunks.clear();
       ChooseChunks(&v, got);
+    }
     if (!error_.empty()) return;
     model_.vars.push_back(v);
   }

@@ -1,5 +1,7 @@
-// serial_twin.h - the serial program that the group's file is compared
-// with: the same values through the ordinary calls, in the order that
+// serial_twin.h - the program that the group's file is compared with: one
+// process alone (a group of its own, whose record variables stay
+// contiguous as the group's do, where a serial writer's would be chunked)
+// writes the same values through the ordinary calls, in the order that
 // allocates as the group does (each fixed variable through after zvendef,
 // then whole records).
 #ifndef ZARVO_TESTS_MPI_SERIAL_TWIN_H
@@ -9,13 +11,16 @@
 #include <iterator>
 #include <string>
 
+#include <mpi.h>
+#include <zarvo_mpi.h>
+
 #include "mpi_job.h"
 
 namespace zvmpitest {
 
 inline void WriteSerially(const std::string& path) {
   int id = -1;
-  ZVT_CHECK(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &id) == 0);
+  ZVT_CHECK(zvmpicreate(path.c_str(), ZV_EXTENT, MPI_COMM_SELF, MPI_INFO_NULL, &id) == 0);
   Ids v = Define(id, false);
   ZVT_CHECK(zvendef(id) == 0);
   PutRows(id, v, 0, kUnwrittenRow);
@@ -30,7 +35,7 @@ inline void WriteSerially(const std::string& path) {
 // process reads its band of rows back.
 inline void AppendSerially(const std::string& path, const Ids& v) {
   int id = -1;
-  ZVT_CHECK(zv__open(path.c_str(), ZV_WRITE, nullptr, &id) == 0);
+  ZVT_CHECK(zvmpiopen(path.c_str(), ZV_WRITE, MPI_COMM_SELF, MPI_INFO_NULL, &id) == 0);
   for (long t = kRecords; t < kAllRecords; ++t) PutRecord(id, v, t);
   ZVT_CHECK(zvclose(id) == 0);
 }

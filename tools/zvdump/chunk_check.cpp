@@ -25,6 +25,8 @@ ChunkCheckResult check_chunks(int fd, uint64_t file_size, const RootResult& root
     if (!storage.chunked) continue;
     const HeaderSummary::Var& var = root.schema.vars[v];
     std::vector<uint64_t> grid = chunk_grid(root.schema, var, storage.chunk_lengths);
+    const bool is_record = !var.dims.empty() && root.schema.dim_sizes[var.dims[0]] == 0;
+    const uint64_t record_bytes = is_record ? storage.chunk_bytes / storage.chunk_lengths[0] : 0;
     for (const StoredChunk& chunk : storage.chunks) {
       ++result.checked;
       std::string problem;
@@ -42,7 +44,7 @@ ChunkCheckResult check_chunks(int fd, uint64_t file_size, const RootResult& root
           problem = std::string("cannot be read (") + std::strerror(errno) + ")";
         if (problem.empty())
           problem = checker.problem(stored.data(), chunk.stored, chunk.check, storage.chunk_bytes,
-                                    element_length(var.type));
+                                    record_bytes, element_length(var.type));
       }
       if (problem.empty()) continue;
       ++result.damaged;

@@ -67,7 +67,8 @@ std::string ChunkFrameChecker::decode(int codec, const unsigned char* payload, s
 }
 
 std::string ChunkFrameChecker::problem(const unsigned char* stored, size_t size, uint32_t check,
-                                       uint64_t chunk_bytes, uint64_t element_width) {
+                                       uint64_t chunk_bytes, uint64_t record_bytes,
+                                       uint64_t element_width) {
   if (size < kFrameBytes) return "shorter than a chunk frame";
   uint32_t last = static_cast<uint32_t>(little_endian(stored + size - 4, 4));
   if (last != check) return "its check value is not the one its index entry names";
@@ -80,7 +81,9 @@ std::string ChunkFrameChecker::problem(const unsigned char* stored, size_t size,
   if (codec > 3 || filter > 1 || width != element_width || stored[3] != 0)
     return "header fields not valid (codec " + std::to_string(codec) + ", filter " +
            std::to_string(filter) + ", width " + std::to_string(width) + ")";
-  if (decompressed != chunk_bytes)
+  const bool whole_records = record_bytes != 0 && decompressed >= record_bytes &&
+                             decompressed <= chunk_bytes && decompressed % record_bytes == 0;
+  if (decompressed != chunk_bytes && !whole_records)
     return "it states " + std::to_string(decompressed) + " bytes for a chunk of " +
            std::to_string(chunk_bytes);
   if (payload != size - kFrameBytes)

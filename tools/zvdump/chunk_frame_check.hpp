@@ -26,9 +26,11 @@ class ChunkFrameChecker {
   // Empty when the `size` bytes at `stored` are a sound stored chunk of
   // `chunk_bytes` (D, at most 256 MiB) bytes of elements of `element_width`
   // bytes whose last 4 bytes the index gives as `check`; otherwise what is
-  // wrong.
+  // wrong.  A chunk of a record variable (`record_bytes`, the bytes of one
+  // of its records, nonzero) may hold any whole number of its records from
+  // one on: the last chunk stores only the records written so far.
   std::string problem(const unsigned char* stored, size_t size, uint32_t check,
-                      uint64_t chunk_bytes, uint64_t element_width);
+                      uint64_t chunk_bytes, uint64_t record_bytes, uint64_t element_width);
 
  private:
   std::string decode(int codec, const unsigned char* payload, size_t size, size_t expected);

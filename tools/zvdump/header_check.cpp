@@ -159,7 +159,8 @@ int run_check(const std::string& path, std::ostream& out) {
   if (!damaged) {
     out << shown << ": ok (format " << format_name(prologue.format) << ", 2 " << slots_name
         << " checked" << empty_note << ", generation " << slots[newest].generation;
-    if (chunks.checked > 0) out << ", " << chunks.checked << " chunks checked";
+    if (chunks.checked > 0)
+      out << ", " << chunks.checked << (chunks.checked == 1 ? " chunk" : " chunks") << " checked";
     out << ")\n";
     return 0;
   }

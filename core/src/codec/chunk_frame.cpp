@@ -108,5 +108,13 @@ int DecodeChunk(const void* stored, size_t n, void* out, size_t expected, ChunkS
   return ZV_NOERR;
 }
 
+int StoredChunkLength(const void* stored, size_t n, size_t* decompressed) {
+  ChunkHeader h;
+  if (stored == nullptr || !ReadFrame(static_cast<const unsigned char*>(stored), n, &h))
+    return ZV_ECORRUPT;
+  *decompressed = h.decompressed;
+  return ZV_NOERR;
+}
+
 }  // namespace internal
 }  // namespace zarvo

@@ -79,6 +79,12 @@ int EncodeChunk(const ChunkEncoding& encoding, const void* raw, size_t n, void* 
 int DecodeChunk(const void* stored, size_t n, void* out, size_t expected, ChunkScratch* scratch,
                 ChunkHeader* header);
 
+// The decompressed length D that the n stored bytes' header gives, once the
+// frame's length, CRC-32C and header fields hold (ZV_NOERR), so that a
+// caller that admits more than one D can choose the one to expect;
+// ZV_ECORRUPT otherwise.
+int StoredChunkLength(const void* stored, size_t n, size_t* decompressed);
+
 }  // namespace internal
 }  // namespace zarvo
 

@@ -20,14 +20,26 @@ int OpenFile::CheckLayoutDefinable(int varid) const {
   return ZV_NOERR;
 }
 
+void OpenFile::ApplyDefaultLayout(int varid) {
+  if (!extent_) return;
+  ChunkedStorage& storage = extent_->Chunking(varid);
+  storage = ChunkedStorage{};
+  // Chunks of records let a growing variable be rewritten copy-on-write and
+  // compressed.  The processes of an MPI job do not yet agree on chunk
+  // places: a group's variables stay contiguous.
+  if (!collective_)
+    storage.lengths = DefaultChunkLengths(schema_, schema_.vars[static_cast<size_t>(varid)]);
+}
+
 int OpenFile::DefineChunking(int varid, const long* lengths) {
   int status = CheckLayoutDefinable(varid);
   if (status != ZV_NOERR) return status;
   const Variable& var = schema_.vars[static_cast<size_t>(varid)];
   ChunkedStorage& storage = extent_->Chunking(varid);
   if (lengths == nullptr) {
-    // A codec needs chunks: back to contiguous is back to no codec.
-    storage = ChunkedStorage{};
+    // The default layout, and no codec (which contiguous storage could not
+    // keep).
+    ApplyDefaultLayout(varid);
     return ZV_NOERR;
   }
   std::vector<uint64_t> wanted(var.dims.size());

@@ -35,18 +35,26 @@ int OpenFile::PlaceChunk(int varid, uint64_t number, const std::vector<unsigned 
                           static_cast<uint32_t>(GetLe(stored.data() + stored.size() - 4, 4))};
   storage.chunks[number] = where;
   // What was just written is likely read again soon (the chunk appended to,
-  // a region being revised).
+  // a region being revised); a chunk of records that appending completed is
+  // not, and would only crowd the cache while records stream past.
+  const ChunkGrid grid =
+      MakeChunkGrid(schema_, schema_.vars[static_cast<size_t>(varid)], storage.lengths);
+  if (grid.is_record && grid.StoredBytes(number, schema_.numrecs) == grid.chunk_bytes)
+    return ZV_NOERR;
   extent_->cache().Insert(ChunkCache::Key{where.file, where.stored, where.check},
                           std::make_shared<const std::vector<unsigned char>>(std::move(*raw)));
   return ZV_NOERR;
 }
 
-int OpenFile::EncodeChunkOf(int varid, const std::vector<unsigned char>& raw,
+int OpenFile::EncodeChunkOf(int varid, uint64_t number, const std::vector<unsigned char>& raw,
                             std::vector<unsigned char>* stored) const {
   const ChunkedStorage& storage = *extent_->ChunkingOf(varid);
   const ChunkGrid grid =
       MakeChunkGrid(schema_, schema_.vars[static_cast<size_t>(varid)], storage.lengths);
-  return EncodeStoredChunk(storage, grid, raw.data(), stored);
+  // Records past the count were never written (a put counts its records
+  // before its chunks can leave): storing them would only pad the chunk.
+  return EncodeStoredChunk(storage, grid, raw.data(), grid.StoredBytes(number, schema_.numrecs),
+                           stored);
 }
 
 int OpenFile::StoreBuffered(const std::vector<ChunkBuffers::Key>& keys) {
@@ -58,7 +66,7 @@ int OpenFile::StoreBuffered(const std::vector<ChunkBuffers::Key>& keys) {
     std::vector<int> statuses(n, ZV_NOERR);
     ParallelFor(n, [&](size_t i) {
       const ChunkBuffers::Key& key = keys[first + i];
-      return statuses[i] = EncodeChunkOf(key.first, *buffers.Find(key), &stored[i]);
+      return statuses[i] = EncodeChunkOf(key.first, key.second, *buffers.Find(key), &stored[i]);
     });
     for (size_t i = 0; i < n; ++i) {
       if (statuses[i] != ZV_NOERR) return statuses[i];

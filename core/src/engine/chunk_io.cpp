@@ -6,6 +6,7 @@
 
 #include "codec/chunk_frame.h"
 #include "engine/damage_note.h"
+#include "format/fill_value.h"
 #include "format/little_endian.h"
 
 namespace zarvo {
@@ -28,29 +29,35 @@ void NoteChunkDamage(const ChunkGrid& grid, const std::string& name, uint64_t nu
 }
 
 int ReadChunk(const FileIo& io, const ChunkGrid& grid, const std::string& name, uint64_t number,
-              const StoredChunk& where, unsigned char* out) {
+              const StoredChunk& where, const FillElement& fill, unsigned char* out) {
   std::vector<unsigned char> stored(where.stored);
   int status = io.Read(where.file, stored.data(), stored.size());
   if (status != ZV_NOERR) return status;
   // The index's copy of the frame's check value tells a chunk that another
   // chunk's later write replaced (in pages reused since) from the right one.
-  if (GetLe(stored.data() + stored.size() - 4, 4) != where.check) {
+  size_t decoded = 0;
+  if (GetLe(stored.data() + stored.size() - 4, 4) != where.check ||
+      StoredChunkLength(stored.data(), stored.size(), &decoded) != ZV_NOERR ||
+      !grid.AdmitsDecoded(decoded)) {
     NoteChunkDamage(grid, name, number);
     return ZV_ECORRUPT;
   }
-  status = DecodeChunk(stored.data(), stored.size(), out, static_cast<size_t>(grid.chunk_bytes),
-                       &ThreadScratch(), nullptr);
+  status = DecodeChunk(stored.data(), stored.size(), out, decoded, &ThreadScratch(), nullptr);
   if (status == ZV_ECORRUPT) NoteChunkDamage(grid, name, number);
+  // The records a chunk was stored without were never written.
+  if (status == ZV_NOERR)
+    RepeatElement(fill, 0, out + decoded, static_cast<size_t>(grid.chunk_bytes) - decoded);
   return status;
 }
 
 int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const std::string& name,
-               uint64_t number, const StoredChunk& where, ChunkCache::Bytes* out) {
+               uint64_t number, const StoredChunk& where, const FillElement& fill,
+               ChunkCache::Bytes* out) {
   const ChunkCache::Key key{where.file, where.stored, where.check};
   *out = cache.Find(key);
   if (*out && (*out)->size() == grid.chunk_bytes) return ZV_NOERR;
   auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(grid.chunk_bytes));
-  int status = ReadChunk(io, grid, name, number, where, bytes->data());
+  int status = ReadChunk(io, grid, name, number, where, fill, bytes->data());
   if (status != ZV_NOERR) return status;
   cache.Insert(key, bytes);
   *out = std::move(bytes);
@@ -58,13 +65,14 @@ int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const
 }
 
 int EncodeStoredChunk(const ChunkedStorage& storage, const ChunkGrid& grid,
-                      const unsigned char* raw, std::vector<unsigned char>* stored) {
+                      const unsigned char* raw, uint64_t bytes,
+                      std::vector<unsigned char>* stored) {
   ChunkEncoding e;
   e.codec = static_cast<Codec>(storage.codec);
   e.level = storage.level;
   e.filter = storage.shuffle ? Filter::kShuffle : Filter::kNone;
   e.width = static_cast<int>(grid.element);
-  const size_t n = static_cast<size_t>(grid.chunk_bytes);
+  const size_t n = static_cast<size_t>(bytes);
   stored->resize(StoredChunkBound(e, n));
   size_t written = 0;
   int status = EncodeChunk(e, raw, n, stored->data(), stored->size(), &written, &ThreadScratch());

@@ -15,26 +15,30 @@
 #include "engine/chunk_cache.h"
 #include "engine/file_io.h"
 #include "format/chunk_layout.h"
+#include "format/fill_value.h"
 
 namespace zarvo {
 namespace internal {
 
 // Decodes the stored chunk `number` of the variable called `name` into out
-// (grid.chunk_bytes bytes).  ZV_ECORRUPT with a damage note naming the
-// variable and the chunk's corner; ZV_EIO; ZV_ENOMEM.
+// (grid.chunk_bytes bytes; the records the chunk was stored without read as
+// `fill`).  ZV_ECORRUPT with a damage note naming the variable and the
+// chunk's corner; ZV_EIO; ZV_ENOMEM.
 int ReadChunk(const FileIo& io, const ChunkGrid& grid, const std::string& name, uint64_t number,
-              const StoredChunk& where, unsigned char* out);
+              const StoredChunk& where, const FillElement& fill, unsigned char* out);
 
 // The same through the file's cache of decoded chunks (filling it).
 int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const std::string& name,
-               uint64_t number, const StoredChunk& where, ChunkCache::Bytes* out);
+               uint64_t number, const StoredChunk& where, const FillElement& fill,
+               ChunkCache::Bytes* out);
 
 // Notes on this thread that chunk `number` of the variable is damaged.
 void NoteChunkDamage(const ChunkGrid& grid, const std::string& name, uint64_t number);
 
-// Encodes grid.chunk_bytes bytes at raw as the storage asks into *stored.
+// Encodes the first `bytes` bytes of the chunk at raw (grid.StoredBytes
+// tells how many are worth keeping) as the storage asks into *stored.
 int EncodeStoredChunk(const ChunkedStorage& storage, const ChunkGrid& grid,
-                      const unsigned char* raw, std::vector<unsigned char>* stored);
+                      const unsigned char* raw, uint64_t bytes, std::vector<unsigned char>* stored);
 
 }  // namespace internal
 }  // namespace zarvo

@@ -108,8 +108,8 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
       auto stored = storage.chunks.find(key.second);
       if (!whole && !held && stored != storage.chunks.end()) {
         ChunkCache::Bytes old;
-        int status =
-            LoadStored(*io_, extent_->cache(), grid, var.name, key.second, stored->second, &old);
+        int status = LoadStored(*io_, extent_->cache(), grid, var.name, key.second, stored->second,
+                                fill, &old);
         if (status != ZV_NOERR) return status;
         loaded = *old;
       }
@@ -145,12 +145,17 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
   });
 }
 
-// Leaves the values in the file's byte order, as GetExtent's runs do.
 int OpenFile::GetChunked(int varid, const long* start, const long* count,
                          unsigned char* out) const {
-  const Variable& var = schema_.vars[static_cast<size_t>(varid)];
-  const ChunkedStorage& storage = *extent_->ChunkingOf(varid);
-  const ChunkGrid grid = MakeChunkGrid(schema_, var, storage.lengths);
+  return GetChunkedFrom(schema_, *extent_, varid, start, count, out);
+}
+
+// Leaves the values in the file's byte order, as GetExtent's runs do.
+int OpenFile::GetChunkedFrom(const Schema& schema, const ExtentStore& store, int varid,
+                             const long* start, const long* count, unsigned char* out) const {
+  const Variable& var = schema.vars[static_cast<size_t>(varid)];
+  const ChunkedStorage& storage = *store.ChunkingOf(varid);
+  const ChunkGrid grid = MakeChunkGrid(schema, var, storage.lengths);
   const FillElement fill = VariableFill(var);
   const size_t width = static_cast<size_t>(grid.element);
   SlabChunks slab(grid, start, count);
@@ -166,14 +171,14 @@ int OpenFile::GetChunked(int varid, const long* start, const long* count,
     std::vector<int> statuses(n, ZV_NOERR);
     for (size_t i = 0; i < n; ++i) {
       const uint64_t number = grid.Number(coords[i].data());
-      held[i] = extent_->buffers().Find({varid, number});
+      held[i] = store.buffers().Find({varid, number});
       auto stored = storage.chunks.find(number);
       if (held[i] == nullptr && stored != storage.chunks.end()) where[i] = &stored->second;
     }
     ParallelFor(n, [&](size_t i) {
       if (where[i] == nullptr) return static_cast<int>(ZV_NOERR);
-      return statuses[i] = LoadStored(*io_, extent_->cache(), grid, var.name,
-                                      grid.Number(coords[i].data()), *where[i], &decoded[i]);
+      return statuses[i] = LoadStored(*io_, store.cache(), grid, var.name,
+                                      grid.Number(coords[i].data()), *where[i], fill, &decoded[i]);
     });
     for (size_t i = 0; i < n; ++i) {
       if (statuses[i] == ZV_NOERR) continue;

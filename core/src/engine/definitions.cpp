@@ -103,6 +103,7 @@ int OpenFile::DefineVar(const char* given_name, int type, int ndims, const int* 
   const int varid = static_cast<int>(schema_.vars.size());
   schema_.vars.push_back(std::move(var));
   schema_.var_names.Add(name, varid);
+  ApplyDefaultLayout(varid);
   *id = varid;
   return ZV_NOERR;
 }

@@ -205,10 +205,19 @@ class OpenFile {
   // Chunked format-3 variables (chunk_transfer.cpp).
   bool IsChunked(int varid) const;
   int CheckLayoutDefinable(int varid) const;
+  // Gives a new format-3 variable the layout it has when none is asked for.
+  void ApplyDefaultLayout(int varid);
   int PutChunked(int varid, const long* start, const long* count, const void* values,
                  ValueKind kind);
   int GetChunked(int varid, const long* start, const long* count, unsigned char* out) const;
-  int EncodeChunkOf(int varid, const std::vector<unsigned char>& raw,
+  // The same through a header other than the one held (reader_retry.cpp).
+  int GetChunkedFrom(const Schema& schema, const ExtentStore& store, int varid, const long* start,
+                     const long* count, unsigned char* out) const;
+  // A reader's get that met a chunk whose pages the writer has reused since
+  // the header held was current: the same get through the newest header.
+  int GetChunkedFromNewest(int varid, const long* start, const long* count,
+                           unsigned char* out) const;
+  int EncodeChunkOf(int varid, uint64_t number, const std::vector<unsigned char>& raw,
                     std::vector<unsigned char>* stored) const;
   int PlaceChunk(int varid, uint64_t number, const std::vector<unsigned char>& stored,
                  std::vector<unsigned char>* raw);

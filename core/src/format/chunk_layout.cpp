@@ -6,6 +6,7 @@
 
 #include <zarvo.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "codec/codec.h"
@@ -75,6 +76,35 @@ uint64_t ChunkGrid::Total() const {
   uint64_t n = 1;
   for (uint64_t c : counts) n *= c;
   return n;
+}
+
+uint64_t ChunkGrid::StoredBytes(uint64_t number, uint64_t records) const {
+  if (!is_record) return chunk_bytes;
+  uint64_t per_record_row = 1;  // chunks that share one first coordinate
+  for (size_t d = 1; d < ndims; ++d) per_record_row *= counts[d];
+  const uint64_t corner = number / per_record_row * lengths[0];
+  const uint64_t held = records > corner ? std::min(records - corner, lengths[0]) : 1;
+  return held * (chunk_bytes / lengths[0]);
+}
+
+bool ChunkGrid::AdmitsDecoded(uint64_t d) const {
+  if (!is_record) return d == chunk_bytes;
+  const uint64_t slice = chunk_bytes / lengths[0];
+  return d >= slice && d <= chunk_bytes && d % slice == 0;
+}
+
+std::vector<uint64_t> DefaultChunkLengths(const Schema& schema, const Variable& var) {
+  if (var.dims.empty() || schema.dims[static_cast<size_t>(var.dims[0])].size != 0) return {};
+  std::vector<uint64_t> lengths{1};
+  uint64_t record = static_cast<uint64_t>(TypeLength(var.type));
+  for (size_t d = 1; d < var.dims.size(); ++d) {
+    const uint64_t size = schema.dims[static_cast<size_t>(var.dims[d])].size;
+    if (size > kMaxChunkBytes / record) return {};
+    record *= size;
+    lengths.push_back(size);
+  }
+  lengths[0] = std::max<uint64_t>(1, kDefaultChunkBytes / record);
+  return lengths;
 }
 
 void EncodeChunkedStorage(const ChunkedStorage& s, const Schema& schema, const Variable& var,

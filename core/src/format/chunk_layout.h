@@ -3,11 +3,14 @@
 // possibly compressed) in pages of its own, found through the variable's
 // chunk index in the header blob.  docs/format.md (7.3, 8) gives the bytes.
 //
-// Every chunk holds the full product of the chunk lengths, also at the
-// variable's edges (and past the current number of records): values outside
-// the variable's shape read as fill and compress to almost nothing.  Chunks
-// are numbered row-major over the chunk grid; along the record dimension the
-// grid is unbounded, which is why that dimension is outermost in the number.
+// A chunk holds the full product of the chunk lengths, also at the
+// variable's fixed edges: values outside the variable's shape read as fill
+// and compress to almost nothing.  Along the record dimension a chunk keeps
+// only its records below the number of records (at least one): the last,
+// partly filled chunk of a growing variable then costs what it holds, not a
+// whole chunk, and the records it lacks read as fill.  Chunks are numbered
+// row-major over the chunk grid; along the record dimension the grid is
+// unbounded, which is why that dimension is outermost in the number.
 //
 // Thread safety: plain values and pure functions.
 #ifndef ZARVO_FORMAT_CHUNK_LAYOUT_H
@@ -58,7 +61,22 @@ struct ChunkGrid {
   uint64_t Number(const uint64_t* coords) const;
   void Corner(uint64_t number, uint64_t* corner) const;  // the chunk's first value's index
   uint64_t Total() const;                                // chunks in the grid as it is now
+  // The bytes of chunk `number` worth storing when the variable has
+  // `records` records: all of them, or for a record variable those of its
+  // first min(records past its corner, lengths[0]) records, at least one.
+  uint64_t StoredBytes(uint64_t number, uint64_t records) const;
+  // Whether a stored chunk may decode to d bytes: chunk_bytes, or for a
+  // record variable any whole number of the chunk's records from one on.
+  bool AdmitsDecoded(uint64_t d) const;
 };
+
+// The lengths of the chunks a variable of a format-3 file gets when none
+// are asked for: empty (contiguous) for a fixed variable; for a record
+// variable as many whole records as fill kDefaultChunkBytes, at least one,
+// and every other dimension whole.  Empty too for a record too large for
+// one chunk.
+constexpr uint64_t kDefaultChunkBytes = uint64_t{1} << 20;
+std::vector<uint64_t> DefaultChunkLengths(const Schema& schema, const Variable& var);
 
 // ZV_NOERR, or ZV_EINVAL for lengths of the wrong count, a length of 0, or a
 // chunk above kMaxChunkBytes.

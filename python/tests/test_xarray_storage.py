@@ -125,6 +125,14 @@ def test_carried_storage_is_dropped_where_it_cannot_apply(tmp_path):
                           encoding={"tas": {"chunksizes": (4, 6, 8)}})
     assert storage_of(second)["tas"] == (None, None, None, False)
     assert storage_of(third)["tas"] == (None, None, None, False)
+    # Storage another engine reports, with a codec these files do not have.
+    foreign = ds.copy()
+    foreign["tas"].encoding.update(chunksizes=(4, 6, 8), compression="szip", shuffle=True)
+    zarvo.to_file(foreign, third)
+    assert storage_of(third)["tas"] == (None, None, None, False)
+    with pytest.raises(zarvo.ArgumentError, match="szip"):
+        zarvo.to_file(ds, third, encoding={"tas": {"chunksizes": (4, 6, 8),
+                                                   "compression": "szip"}})
     assert not (tmp_path / "refused.zv").exists()
     with xr.open_dataset(second, engine="zarvo") as back:
         xr.testing.assert_identical(back, ds)

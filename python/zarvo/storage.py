@@ -51,6 +51,12 @@ def codec_of(compression, routine="zvvardefcodec", path=None):
                % (compression, ", ".join(repr(n) for n in CODECS)))
 
 
+def known_codec(compression):
+    """Whether `compression=` names a codec zarvo files have (or none)."""
+    return compression is None or (isinstance(compression, str) and compression.lower() in
+                                   set(CODECS) | set(_ALIASES))
+
+
 def request(file, ndims, itemsize, chunks=None, compression=None, level=None, shuffle=False):
     """The checked Request for a new variable of `ndims` dimensions whose
     elements take `itemsize` bytes, or None when everything asked is the

@@ -19,7 +19,7 @@ from __future__ import annotations
 
 from typing import Any, Dict, Hashable, Mapping
 
-from .storage import codec_of, CODEC_NAMES
+from .storage import CODEC_NAMES, codec_of, known_codec
 
 STORAGE_KEYS = frozenset({"chunksizes", "compression", "level", "shuffle", "zlib", "complevel"})
 
@@ -58,6 +58,8 @@ def _keywords(name, keys, encoded, strict):
     """define_variable's keywords for one variable, or None when carried
     keys do not fit it."""
     compression = keys.get("compression")
+    if not strict and compression is not None and not known_codec(compression):
+        return None  # another engine's codec, which zarvo files do not have
     if keys.get("zlib"):
         if compression is not None and CODEC_NAMES.get(codec_of(compression)) != "deflate":
             raise ValueError("encoding of %r: zlib=True contradicts compression=%r"

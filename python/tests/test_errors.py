@@ -113,6 +113,12 @@ def test_wrong_definitions_are_value_errors_and_change_nothing(path):
             with pytest.raises((TypeError, ValueError)):
                 f.attrs["bad"] = value
         assert "bad" not in f.attrs
+        # A size that is not an integer is a TypeError naming what was
+        # wrong, never an error from deep inside the binding.
+        for size in (2.5, np.float64(3.0), "3"):
+            with pytest.raises(TypeError, match="dimension size must be an integer"):
+                f.define_dimension("fractional", size)
+        assert "fractional" not in f.dimensions
 
 
 def test_lookups_of_missing_names_are_key_errors(simple):

@@ -1,6 +1,6 @@
 """Writing Datasets: what xr.open_dataset(engine="zarvo") gives back is
 identical to what was written, for every element type a file holds and
-xarray's CF encodings; what a file cannot hold today is refused, naming it."""
+xarray's CF encodings; what a file cannot hold is refused, naming it."""
 
 import warnings
 
@@ -147,13 +147,17 @@ REFUSED = [  # (dataset, encoding, error, words in the message)
     (xr.Dataset({"v": ("x", np.array([1, 2 ** 40]))}), {"v": {"dtype": "i4"}}, ValueError,
      "do not fit"),
     (xr.Dataset({"v": ("x", [1.0, np.nan])}), {"v": {"dtype": "i2"}}, ValueError, "NaN"),
-    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"chunksizes": (1,)}}, NotImplementedError,
+    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"chunksizes": (1, 1)}}, ValueError,
      "chunksizes"),
-    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"compression": "zlib"}}, NotImplementedError,
-     "compression"),
-    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"level": 4}}, NotImplementedError, "level"),
-    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"shuffle": True}}, NotImplementedError, "shuffle"),
-    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"zlib": True}}, ValueError, "unknown"),
+    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"compression": "snappy"}}, ValueError, "snappy"),
+    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"level": 4}}, ValueError, "without a compression"),
+    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"shuffle": True}}, ValueError, "need chunks"),
+    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"zlib": True}}, ValueError, "need chunks"),
+    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"zlib": True, "compression": "lz4",
+                                             "chunksizes": (1,)}}, ValueError, "contradicts"),
+    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"level": 2, "complevel": 3, "zlib": True,
+                                             "chunksizes": (1,)}}, ValueError, "contradicts"),
+    (xr.Dataset({"v": ("x", [1.0])}), {"v": {"fletcher32": True}}, ValueError, "unknown"),
     (xr.Dataset({"v": ("x", [1.0])}), {"w": {}}, ValueError, "'w'"),
     (xr.Dataset({"v": ("x", np.zeros(0))}), None, ValueError, "no elements"),
     (xr.Dataset({"v": (("x", "t"), np.zeros((1, 2)))}), "t", ValueError, "first dimension"),

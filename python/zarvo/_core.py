@@ -8,6 +8,7 @@ the core itself would use.
 """
 
 import ctypes
+import operator
 import os
 
 from . import _library
@@ -112,4 +113,4 @@ def long_array(values):
 def _index(value):
     if isinstance(value, bool):
         raise TypeError
-    return value.__index__()
+    return operator.index(value)  # TypeError for a float, as for any non-integer

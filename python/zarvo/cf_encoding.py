@@ -26,6 +26,7 @@ from xarray import conventions
 from xarray import Variable as XVariable
 from xarray.coding import strings, times, variables as coders
 
+from .storage_encoding import STORAGE_KEYS
 from .types import DTYPES, WIDER_CODES
 
 # What each kind of file holds: the extent format every type, the classic
@@ -33,15 +34,12 @@ from .types import DTYPES, WIDER_CODES
 EXTENT_DTYPES = frozenset(DTYPES.values())
 CLASSIC_DTYPES = frozenset(d for code, d in DTYPES.items() if code not in WIDER_CODES)
 
-# Keys of a variable's encoding that take effect today: xarray's coders read
-# all but dtype (which the cast below reads).
+# Keys of a variable's encoding read here: xarray's coders read all but
+# dtype (which the cast below reads).  The storage keys are read by
+# storage_encoding.
 ENCODING_KEYS = frozenset({"dtype", "_FillValue", "missing_value", "scale_factor",
                            "add_offset", "units", "calendar", "char_dim_name", "_Encoding",
                            "_Unsigned"})
-# Keys of the chunked and compressed storage to come, and their defaults:
-# given as anything else they are refused today.
-STORAGE_KEYS = {"chunksizes": (None,), "compression": (None, "none"), "level": (None,),
-                "shuffle": (None, False)}
 
 _EXACT_IN_DOUBLE = 2 ** 53
 
@@ -49,21 +47,17 @@ _EXACT_IN_DOUBLE = 2 ** 53
 def check_encoding(encoding: Mapping[Hashable, Mapping[str, Any]] | None,
                    names) -> Dict[Hashable, Dict[str, Any]]:
     """The caller's encoding, checked: names of variables in the Dataset,
-    keys known; storage keys only at their defaults."""
+    keys known."""
     checked = {}
+    known = ENCODING_KEYS | STORAGE_KEYS
     for name, keys in (encoding or {}).items():
         if name not in names:
             raise ValueError("encoding names %r, which is not a variable of the Dataset" % (name,))
-        unknown = set(keys) - ENCODING_KEYS - set(STORAGE_KEYS)
+        unknown = set(keys) - known
         if unknown:
             raise ValueError("encoding of %r: unknown keys %s; known are %s" % (
-                name, sorted(unknown), sorted(ENCODING_KEYS | set(STORAGE_KEYS))))
-        for key, defaults in STORAGE_KEYS.items():
-            if key in keys and not any(keys[key] is d or keys[key] == d for d in defaults):
-                raise NotImplementedError(
-                    "encoding of %r: %s=%r needs chunked, compressed storage, which zarvo "
-                    "files do not have yet; leave %s unset" % (name, key, keys[key], key))
-        checked[name] = {k: v for k, v in keys.items() if k in ENCODING_KEYS}
+                name, sorted(unknown), sorted(known)))
+        checked[name] = dict(keys)
     return checked
 
 
@@ -77,7 +71,7 @@ def encode_dataset(dataset, encoding: Mapping[Hashable, Mapping[str, Any]],
         # What a variable carries from the file it was read from applies
         # where it means the same here; the caller's encoding wins.
         kept = {k: v for k, v in variable.encoding.items() if k in ENCODING_KEYS}
-        kept.update(encoding.get(name, {}))
+        kept.update((k, v) for k, v in encoding.get(name, {}).items() if k in ENCODING_KEYS)
         variable.encoding = kept
     was_time = {name: v.dtype.kind in "mM" or conventions.contains_cftime_datetimes(v)
                 for name, v in dataset.variables.items()}

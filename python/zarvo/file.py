@@ -38,10 +38,11 @@ from typing import Any, Iterable, Mapping, Optional, Union
 from . import _core
 from . import constants as _c
 from . import records as _records
+from . import storage as _storage
 from .attributes import Attributes
 from .catalogue import Catalogue
 from .dimension import Dimension
-from .types import TYPE_NAMES, WIDER_CODES, type_code
+from .types import DTYPES, TYPE_NAMES, WIDER_CODES, type_code
 from .variable import Variable
 
 _OPEN_FLAGS = {"r": _c.ZV_NOWRITE, "r+": _c.ZV_WRITE}
@@ -267,10 +268,15 @@ class File:
         return Dimension(self, dimid)
 
     def define_variable(self, name: str, dtype: Any,
-                        dimensions: Union[str, Dimension, Iterable[Union[str, Dimension]]] = ()
-                        ) -> Variable:
+                        dimensions: Union[str, Dimension, Iterable[Union[str, Dimension]]] = (),
+                        *, chunks: Optional[Iterable[int]] = None,
+                        compression: Optional[str] = None, level: Optional[int] = None,
+                        shuffle: bool = False) -> Variable:
         """A new variable of element type `dtype` over the named dimensions
-        (names or Dimension objects; the record dimension first)."""
+        (names or Dimension objects; the record dimension first).  `chunks`,
+        `compression`, `level` and `shuffle` choose chunked, compressed
+        storage in the extent format (see zarvo.storage); a refused choice
+        raises before the variable is defined."""
         data = _core.encode_name(name, "zvvardef", self.path)
         code = type_code(dtype)
         if code in WIDER_CODES and self.format != "extent":
@@ -280,10 +286,14 @@ class File:
         if isinstance(dimensions, (str, bytes, Dimension)):
             dimensions = (dimensions,)
         dimids = [self._dimension_id(d) for d in dimensions]
+        wanted = _storage.request(self, len(dimids), DTYPES[code].itemsize, chunks,
+                                  compression, level, shuffle)
         self._define_mode()
         ids = (ctypes.c_int * max(len(dimids), 1))(*dimids)
         varid = _core.check(_core.lib.zvvardef(self._checked_id("zvvardef"), data, code,
                                                len(dimids), ids), "zvvardef", self.path)
+        if wanted is not None:
+            _storage.apply(self, varid, wanted)
         return Variable(self, varid)
 
     def _dimension_id(self, dimension):

@@ -32,6 +32,7 @@ from . import _core
 from . import constants as _c
 from . import indexing
 from . import orthogonal
+from .storage import StorageProperties
 from .attributes import Attributes
 from .types import DTYPES, TYPE_NAMES, check_casting, to_variable_values
 
@@ -41,7 +42,7 @@ _CHAR_ARRAYS = {}
 _LONG_ARRAYS = [ctypes.c_long * max(n, 1) for n in range(_c.ZV_MAX_VAR_DIMS + 1)]
 
 
-class Variable:
+class Variable(StorageProperties):
     __slots__ = ("_file", "_id", "_fixed")
 
     def __init__(self, file, varid):

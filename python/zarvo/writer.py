@@ -13,8 +13,11 @@
                              ds.encoding["unlimited_dims"], else append_dim
     encoding                 per variable: dtype, _FillValue, missing_value,
                              scale_factor, add_offset, units, calendar,
-                             char_dim_name; chunksizes, compression, level
-                             and shuffle only at their defaults (None) today
+                             char_dim_name; and the storage of the variables
+                             it defines (chunksizes, compression, level,
+                             shuffle; zlib and complevel): see
+                             zarvo.storage_encoding.  A variable the file
+                             has keeps its storage.
     format                   "extent" (the default), "large" or "compact" for
                              a new file; int8, uint16, uint32, int64 and
                              uint64 variables need "extent"
@@ -35,6 +38,7 @@ import numpy as np
 
 from . import cf_encoding
 from . import progress as _progress
+from . import storage_encoding
 from .file import File
 
 _BLOCK_BYTES = 32 << 20
@@ -56,7 +60,8 @@ def to_file(dataset, path, mode: str = "w", append_dim: Optional[Hashable] = Non
         record = _record_dimension(dataset, unlimited_dims, append_dim)
         format = format or "extent"
         variables, attrs = cf_encoding.encode_dataset(dataset, encoding, format)
-        _create(path, variables, attrs, record, format, progress)
+        storage = storage_encoding.requests(dataset, encoding, variables, format)
+        _create(path, variables, attrs, record, format, storage, progress)
         return
     with File(path, "a") as f:
         if format is not None and format != f.format:
@@ -66,10 +71,11 @@ def to_file(dataset, path, mode: str = "w", append_dim: Optional[Hashable] = Non
         for name, keys in encoding.items():
             merged.setdefault(name, {}).update(keys)
         variables, attrs = cf_encoding.encode_dataset(dataset, merged, f.format)
+        storage = storage_encoding.requests(dataset, encoding, variables, f.format)
         if append_dim is None:
-            _update(f, variables, attrs, progress)
+            _update(f, variables, attrs, storage, progress)
         else:
-            _append(f, variables, append_dim, progress)
+            _append(f, variables, append_dim, storage, progress)
 
 
 def _record_dimension(dataset, unlimited_dims, append_dim):
@@ -89,13 +95,13 @@ def _record_dimension(dataset, unlimited_dims, append_dim):
     return next(iter(names), None)
 
 
-def _create(path, variables, attrs, record, format, progress):
+def _create(path, variables, attrs, record, format, storage, progress):
     f = File(path, "w", format=format)
     try:
         for key, value in attrs.items():
             f.attrs[key] = value
         for name, variable in variables.items():
-            _define(f, name, variable, record)
+            _define(f, name, variable, record, storage.get(name, {}))
         _write_all(f, variables, progress)
     except BaseException:
         f.abort()
@@ -105,7 +111,7 @@ def _create(path, variables, attrs, record, format, progress):
     f.close()
 
 
-def _define(f, name, variable, record):
+def _define(f, name, variable, record, storage):
     for axis, (dim, size) in enumerate(zip(variable.dims, variable.shape)):
         if dim in f.dimensions:
             known = f.dimensions[dim]
@@ -122,7 +128,7 @@ def _define(f, name, variable, record):
         if axis and f.dimensions[dim].unlimited:
             raise ValueError("variable %r: the record dimension %r must be its first dimension, "
                              "not dimension %d; transpose it first" % (name, dim, axis))
-    defined = f.define_variable(name, variable.dtype, variable.dims)
+    defined = f.define_variable(name, variable.dtype, variable.dims, **storage)
     for key, value in variable.attrs.items():
         defined.attrs[key] = value
     return defined
@@ -152,13 +158,14 @@ def _write_all(f, variables, progress):
         bar.close()
 
 
-def _update(f, variables, attrs, progress):
+def _update(f, variables, attrs, storage, progress):
     record = f.record_dimension
     for key, value in attrs.items():
         f.attrs[key] = value
     for name, variable in variables.items():
         if name not in f.variables:
-            _define(f, name, variable, record.name if record is not None else None)
+            _define(f, name, variable, record.name if record is not None else None,
+                    storage.get(name, {}))
             continue
         target = f.variables[name]
         if target.dimensions != variable.dims or target.dtype != variable.dtype:
@@ -170,7 +177,7 @@ def _update(f, variables, attrs, progress):
     _write_all(f, variables, progress)
 
 
-def _append(f, variables, append_dim, progress):
+def _append(f, variables, append_dim, storage, progress):
     from .append_checks import check_fixed, fit_records
 
     record = f.record_dimension
@@ -183,7 +190,7 @@ def _append(f, variables, append_dim, progress):
     fixed = {n: v for n, v in variables.items() if n not in growing}
     new = check_fixed(f, fixed)
     for name in new:
-        _define(f, name, fixed[name], append_dim)
+        _define(f, name, fixed[name], append_dim, storage.get(name, {}))
     _write_all(f, {name: fixed[name] for name in new}, progress)
     growing = {name: fit_records(f, name, variable) for name, variable in growing.items()}
     count = next(iter(growing.values())).shape[0]

@@ -12,7 +12,9 @@ the selection asked for, through `Variable.get` (slices, and lists or arrays
 per axis).  The file is opened read only, in xarray's cache of open files,
 until the Dataset is closed.  Datasets and their lazy variables pickle: a
 dask worker opens the file by its path.  The record dimension is reported
-in `ds.encoding["unlimited_dims"]`.
+in `ds.encoding["unlimited_dims"]`, and each variable's storage in its
+encoding (see zarvo.storage_encoding): with `chunks={}` the dask chunks
+follow the stored ones.
 """
 
 import os
@@ -28,6 +30,7 @@ from xarray.core.utils import FrozenDict
 
 from . import _core
 from . import constants as _c
+from . import storage_encoding
 from .file import File
 
 
@@ -99,6 +102,7 @@ class ZarvoDataStore(AbstractDataStore):
         array = ZarvoArray(self, name, variable.shape, variable.dtype)
         data = indexing.LazilyIndexedArray(array)
         encoding = {"dtype": variable.dtype, "source": self._path}
+        encoding.update(storage_encoding.of_variable(variable, variable.dimensions))
         return XVariable(variable.dimensions, data, dict(variable.attrs.items()), encoding)
 
     def get_encoding(self):

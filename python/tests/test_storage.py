@@ -63,17 +63,27 @@ def test_storage_roundtrips(path, compression, level, shuffle, reported, dtype):
         assert f.variables["grid"][10, 12, 5] == values[10, 12, 5]
 
 
-def test_contiguous_variables_report_no_storage(path):
+def test_default_storage(path):
+    # In the extent format a record variable is chunked by default (records
+    # filling 1 MiB), and takes a codec without chunks=; fixed variables,
+    # scalars and the classic formats are contiguous.
     for format in ("extent", "large", "compact"):
         with zarvo.File(path, "w", format=format) as f:
             f.define_dimension("time", None)
             f.define_dimension("x", 4)
             v = f.define_variable("v", "f4", ("time", "x"), chunks=None, compression=None,
                                   level=None, shuffle=False)
+            fixed = f.define_variable("fixed", "f4", ("x",))
             s = f.define_variable("s", "f8", (), compression="none")
-            for variable in (v, s):
+            for variable in (fixed, s) if format == "extent" else (v, fixed, s):
                 assert (variable.chunks, variable.compression, variable.level,
                         variable.shuffle) == (None, None, None, False)
+            if format == "extent":
+                assert (v.chunks, v.compression) == ((65536, 4), None)
+                z = f.define_variable("z", "i2", ("time", "x"), compression="zstd", shuffle=True)
+                assert (z.chunks, z.compression, z.shuffle) == ((131072, 4), "zstd", True)
+                with pytest.raises(zarvo.Error):
+                    f.define_variable("fz", "i2", ("x",), compression="zstd")
 
 
 def test_chunked_records_appended_one_by_one(path):
@@ -120,7 +130,6 @@ REFUSED = [
     ("compact", ("x",), dict(compression="zstd"), c.ZV_ENOTEXTENT, "extent format"),
     ("large", ("x",), dict(shuffle=True), c.ZV_ENOTEXTENT, "extent format"),
     ("extent", ("x",), dict(compression="zstd"), c.ZV_EINVAL, "need chunks"),
-    ("extent", ("time", "x"), dict(compression="lz4"), c.ZV_EINVAL, "need chunks"),
     ("extent", ("x",), dict(shuffle=True), c.ZV_EINVAL, "need chunks"),
     ("extent", ("x",), dict(chunks=(2,), compression="snappy"), c.ZV_EINVAL, "snappy"),
     ("extent", ("x",), dict(chunks=(2,), compression=3), c.ZV_EINVAL, "compression 3"),

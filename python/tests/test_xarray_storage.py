@@ -42,8 +42,9 @@ ENCODINGS = [
      ((1, 6, 8), "deflate", 2, True)),
     ({"chunksizes": (2, 2, 2), "zlib": True}, ((2, 2, 2), "deflate", 6, False)),
     ({"chunksizes": (5, 6, 8), "zlib": False, "shuffle": True}, ((5, 6, 8), None, None, True)),
+    # A record variable's default: as many records as fill 1 MiB.
     ({"chunksizes": None, "compression": None, "zlib": False},
-     (None, None, None, False)),
+     ((5461, 6, 8), None, None, False)),
 ]
 
 
@@ -124,7 +125,8 @@ def test_carried_storage_is_dropped_where_it_cannot_apply(tmp_path):
             zarvo.to_file(read, str(tmp_path / "refused.zv"), format="large",
                           encoding={"tas": {"chunksizes": (4, 6, 8)}})
     assert storage_of(second)["tas"] == (None, None, None, False)
-    assert storage_of(third)["tas"] == (None, None, None, False)
+    # Not the carried (4, 6, 8) but the default of its new shape.
+    assert storage_of(third)["tas"] == ((32768, 8), None, None, False)
     # Storage another engine reports, with a codec these files do not have.
     foreign = ds.copy()
     foreign["tas"].encoding.update(chunksizes=(4, 6, 8), compression="szip", shuffle=True)

@@ -286,8 +286,13 @@ class File:
         if isinstance(dimensions, (str, bytes, Dimension)):
             dimensions = (dimensions,)
         dimids = [self._dimension_id(d) for d in dimensions]
+        record_bytes = None  # a record variable is stored in chunks by default
+        if dimids and dimids[0] == self._record_dimension_id():
+            record_bytes = DTYPES[code].itemsize
+            for dimid in dimids[1:]:
+                record_bytes *= Dimension(self, dimid).size
         wanted = _storage.request(self, len(dimids), DTYPES[code].itemsize, chunks,
-                                  compression, level, shuffle)
+                                  compression, level, shuffle, record_bytes=record_bytes)
         self._define_mode()
         ids = (ctypes.c_int * max(len(dimids), 1))(*dimids)
         varid = _core.check(_core.lib.zvvardef(self._checked_id("zvvardef"), data, code,

@@ -9,8 +9,10 @@
     shuffle=              True groups the bytes of each element by
                           significance before the codec
 
-Only files of the extent format store chunks and codecs.  A variable is
-contiguous unless chunks are given, and a codec or shuffle needs chunks.
+Only files of the extent format store chunks and codecs.  There a record
+variable is stored by default in chunks of as many records as fill 1 MiB
+(at least one), and a fixed variable contiguously; a codec or shuffle
+needs chunks, given or by that default.
 
 The core has no call that removes a variable, so a request it would refuse
 after the variable is defined would leave the variable behind with its
@@ -57,9 +59,11 @@ def known_codec(compression):
                                    set(CODECS) | set(_ALIASES))
 
 
-def request(file, ndims, itemsize, chunks=None, compression=None, level=None, shuffle=False):
+def request(file, ndims, itemsize, chunks=None, compression=None, level=None, shuffle=False,
+            record_bytes=None):
     """The checked Request for a new variable of `ndims` dimensions whose
-    elements take `itemsize` bytes, or None when everything asked is the
+    elements take `itemsize` bytes (and whose records take `record_bytes`
+    when it is a record variable), or None when everything asked is the
     default."""
     path = file.path
     codec = codec_of(compression, path=path)
@@ -87,10 +91,10 @@ def request(file, ndims, itemsize, chunks=None, compression=None, level=None, sh
         chunks = _lengths(chunks, ndims, itemsize, path)
     if chunks is None and codec == _c.ZV_CODEC_NONE and not shuffle:
         return None
-    if chunks is None:
+    if chunks is None and (record_bytes is None or record_bytes > MAX_CHUNK_BYTES):
         _core.fail(_c.ZV_EINVAL, "zvvardefcodec", path,
-                   "compression and shuffle need chunks=(...): a variable is contiguous "
-                   "without them")
+                   "compression and shuffle need chunks=(...): a fixed variable, or a record "
+                   "above 256 MiB, is contiguous without them")
     return Request(chunks, codec, level, shuffle)
 
 

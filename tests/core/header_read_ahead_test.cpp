@@ -2,6 +2,7 @@
 // the file bring (the prologue with slot 0, then slot 1), and reads a header
 // again only when it runs past what those reads took: whatever the header's
 // length around that boundary, the slot size, and which slot is current.
+// In the extent format the first read brings both root slots.
 #include <gtest/gtest.h>
 #include <zarvo.h>
 
@@ -20,10 +21,12 @@ namespace {
 using zarvo::internal::EnvFile;
 using zarvo::internal::SetEnvForTesting;
 
-// Notes where each read of a file opened through it starts and ends.
+// Notes where each read of a file opened through it starts and ends, and
+// how often the file's data extents are asked for.
 class ReadLog final : public ForwardingEnv {
  public:
   std::vector<std::pair<uint64_t, uint64_t>> reads;
+  int extent_queries = 0;
 
  protected:
   class File final : public ForwardingFile {
@@ -33,6 +36,10 @@ class ReadLog final : public ForwardingEnv {
     int Read(uint64_t offset, void* data, size_t n, size_t* got) override {
       log_->reads.push_back({offset, offset + n});
       return real()->Read(offset, data, n, got);
+    }
+    int DataBytes(uint64_t offset, uint64_t n, uint64_t* data) override {
+      ++log_->extent_queries;
+      return real()->DataBytes(offset, n, data);
     }
 
    private:
@@ -113,6 +120,60 @@ TEST(HeaderReadAhead, ReaderFindsEveryHeaderInFewReads) {
     const bool fits = header.second - header.first <= 4096;
     EXPECT_LE(log.reads.size(), fits ? 2u : 3u);
     for (const auto& read : log.reads) EXPECT_LE(read.second, bytes.size()) << "read past the end";
+  }
+}
+
+// An extent-format reader takes the prologue and both root slots in its
+// first read and the header blob in one more (none when the blob lies in
+// the first read), and never asks the filesystem where a blob of a few
+// bytes has its data: no hole there could make it suspect.
+TEST(HeaderReadAhead, ExtentReaderTakesTheRootsWithThePrologue) {
+  struct Case {
+    const char* label;
+    int title_bytes;
+    int renames;  // commits in data mode, each moving the current root to the other slot
+  };
+  const Case cases[] = {
+      {"small blob, root 0", 10, 0},
+      {"small blob, root 1", 10, 1},
+      {"small blob, root 0 again", 10, 2},
+      {"blob of several pages", 12000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const std::string path = dir.file("ahead.zv");
+    const std::string title(static_cast<size_t>(c.title_bytes), 'h');
+    int id = -1;
+    ASSERT_EQ(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &id), ZV_NOERR);
+    int time = zvdimdef(id, "time", ZV_UNLIMITED);
+    ASSERT_GE(time, 0);
+    ASSERT_GE(zvvardef(id, "v", ZV_INT, 1, &time), 0);
+    ASSERT_EQ(zvattput(id, -1, "title", ZV_CHAR, c.title_bytes, title.data()), 0);
+    ASSERT_EQ(zvendef(id), 0);
+    for (int r = 0; r < c.renames; ++r) {
+      ASSERT_EQ(zvvarrename(id, 0, r % 2 == 0 ? "w" : "v"), 0);
+    }
+    ASSERT_EQ(zvclose(id), 0);
+    const uint64_t size = ReadFileBytes(path).size();
+
+    ReadLog log;
+    SetEnvForTesting(&log);
+    int reader = -1;
+    const int status = zv__open(path.c_str(), ZV_NOWRITE, nullptr, &reader);
+    SetEnvForTesting(nullptr);
+    ASSERT_EQ(status, ZV_NOERR);
+    char name[ZV_MAX_NAME + 1] = {};
+    EXPECT_EQ(zvvarinq(reader, 0, name, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(name), c.renames % 2 == 1 ? "w" : "v");
+    std::string got(static_cast<size_t>(c.title_bytes), '\0');
+    EXPECT_EQ(zvattget(reader, -1, "title", &got[0]), 0);
+    EXPECT_EQ(got, title);
+    EXPECT_EQ(zvclose(reader), 0);
+
+    EXPECT_LE(log.reads.size(), 2u);
+    EXPECT_EQ(log.extent_queries, 0);
+    for (const auto& read : log.reads) EXPECT_LE(read.second, size) << "read past the end";
   }
 }
 

@@ -58,6 +58,54 @@ TEST(PathKinds, PathsNamingNoRegularFileAreRefusedAtOnce) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the refused create replaced the FIFO";
 }
 
+// A path whose final component is a symlink (or a chain of them) opens the
+// final target, for reading and for writing; a link to nothing, a loop of
+// links and a link to a directory are refused, at once.
+TEST(PathKinds, SymlinksAtThePathLeadToTheFinalTargetOrAreRefused) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("a").c_str(), 0755), 0);
+  MakeRecordFile(dir.file("a/data.zv"), 4);
+  ASSERT_EQ(::symlink("a/data.zv", dir.file("link.zv").c_str()), 0);
+  ASSERT_EQ(::symlink("../link.zv", dir.file("a/hop.zv").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("a/hop.zv").c_str(), dir.file("chain.zv").c_str()), 0);
+  ASSERT_EQ(::symlink("a/missing.zv", dir.file("dangling.zv").c_str()), 0);
+  ASSERT_EQ(::symlink("loop2.zv", dir.file("loop1.zv").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1.zv", dir.file("loop2.zv").c_str()), 0);
+  ASSERT_EQ(::symlink("self.zv", dir.file("self.zv").c_str()), 0);
+  ASSERT_EQ(::symlink("a", dir.file("to-folder.zv").c_str()), 0);
+  struct Case {
+    const char* label;
+    const char* name;
+    int status;  // of the open, read only and for writing alike
+  };
+  const Case cases[] = {
+      {"relative link", "link.zv", ZV_NOERR},
+      {"chain, relative and absolute", "chain.zv", ZV_NOERR},
+      {"dangling link", "dangling.zv", ZV_EIO},
+      {"loop of two links", "loop1.zv", ZV_EIO},
+      {"link to itself", "self.zv", ZV_EIO},
+      {"link to a directory", "to-folder.zv", ZV_ENOTZV},
+  };
+  ScopedOptions quiet(0);
+  for (const Case& c : cases) {
+    for (int mode : {ZV_NOWRITE, ZV_WRITE}) {
+      SCOPED_TRACE(std::string(c.label) + (mode == ZV_WRITE ? ", for writing" : ", read only"));
+      const std::string path = dir.file(c.name);
+      int status = RunWithDeadline([&path, mode] {
+        int id = -1;
+        int opened = zv__open(path.c_str(), mode, nullptr, &id);
+        if (opened != ZV_NOERR) return opened;
+        long records = -1;
+        zvdiminq(id, 0, nullptr, &records);
+        zvclose(id);
+        return records == 4 ? ZV_NOERR : -99;
+      });
+      EXPECT_EQ(status, c.status);
+    }
+  }
+  EXPECT_FALSE(PathExists(dir.file("a/missing.zv"))) << "an open made the dangling link's target";
+}
+
 // A writer renames a FIFO over the path of a reader's file: the reader's
 // sync refuses it at once and keeps the view it had.
 TEST(PathKinds, ReaderSyncRefusesAFifoAtThePath) {

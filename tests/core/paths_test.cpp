@@ -80,6 +80,25 @@ TEST_F(PathsTest, ReaderSyncAfterChdirStaysWithItsFile) {
   zvclose(reader);
 }
 
+// Opened through a symlink in another directory, a reader's sync looks for
+// a relocated file where the link's target is, not where the link is.
+TEST_F(PathsTest, ReaderSyncThroughALinkFollowsTheTargetsDirectory) {
+  MakeRecordFile(dir.file("a/data.zv"));
+  ASSERT_EQ(::unlink(dir.file("b/data.zv").c_str()), 0);
+  ASSERT_EQ(::symlink("../a/data.zv", dir.file("b/data.zv").c_str()), 0);
+  int reader = -1;
+  ASSERT_EQ(zv__open(dir.file("b/data.zv").c_str(), ZV_NOWRITE, nullptr, &reader), ZV_NOERR);
+  int writer = -1;
+  ASSERT_EQ(zv__open(dir.file("a/data.zv").c_str(), ZV_WRITE, nullptr, &writer), ZV_NOERR);
+  ASSERT_EQ(RelocateAdding(writer, "v1"), 0);
+  ASSERT_EQ(zvclose(writer), 0);
+  ASSERT_EQ(zvsync(reader), 0);
+  int nvars = -1;
+  zvinquire(reader, nullptr, &nvars, nullptr, nullptr);
+  EXPECT_EQ(nvars, 2) << "the reader did not follow the relocated target";
+  zvclose(reader);
+}
+
 // A symlink in the directory part of the path is resolved at open: pointing
 // it elsewhere later changes nothing for the open file.
 TEST_F(PathsTest, RelocationAfterADirectoryLinkMovesRewritesTheFileOpened) {

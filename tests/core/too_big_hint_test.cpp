@@ -1,6 +1,6 @@
-// A schema too large for the compact format is refused with ZV_ETOOBIG; the
-// verbose report must then name the format that would take it and how to
-// ask for it, and must not promise that format when it would refuse too.
+// A schema too large for its format is refused with ZV_ETOOBIG; the verbose
+// report must then name each format that would take it and how to ask for
+// it, and must not promise a format that would refuse too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,28 +20,45 @@ struct TooBigCase {
   std::vector<std::vector<int>> vars;  // double variables over these dimension ids
   const char* failing_routine;         // "zvvardef" (the last variable) or "zvendef"
   bool large_format_takes_it;
+  bool extent_format_takes_it;
 };
 
 std::vector<TooBigCase> Cases() {
   return {
-      {"one 8 GiB variable in a compact file", ZV_NOCLOBBER, {kGiB, 1}, {{0, 1}}, "zvvardef", true},
+      {"one 8 GiB variable in a compact file",
+       ZV_NOCLOBBER,
+       {kGiB, 1},
+       {{0, 1}},
+       "zvvardef",
+       true,
+       true},
       {"two 3 GiB variables in a compact file",
        ZV_NOCLOBBER,
        {3 * kGiB / 8},
        {{0}, {0}},
        "zvendef",
+       true,
+       true},
+      {"two 2 EiB variables in a large file",
+       ZV_NOCLOBBER | ZV_LARGE,
+       {1L << 29, 1L << 29},
+       {{0, 1}, {0, 1}},
+       "zvendef",
+       false,
        true},
       {"a variable past every format in a compact file",
        ZV_NOCLOBBER,
        {1L << 31, 1L << 31, 1L << 31},
        {{0, 1, 2}},
        "zvvardef",
+       false,
        false},
       {"a variable past every format in a large file",
        ZV_NOCLOBBER | ZV_LARGE,
        {1L << 31, 1L << 31, 1L << 31},
        {{0, 1, 2}},
        "zvvardef",
+       false,
        false},
   };
 }
@@ -80,9 +97,12 @@ TEST(TooBigHint, TheReportNamesTheFormatThatTakesTheSchema) {
     EXPECT_NE(report.find(zvstrerror(ZV_ETOOBIG)), std::string::npos) << report;
     EXPECT_NE(report.find(path), std::string::npos) << report;
     EXPECT_EQ(report.find('\n'), report.size() - 1) << "exactly one line: " << report;
-    for (const char* words : {"large format", "ZV_LARGE", "zvFormatCode2", "large=True",
-                              "extent format", "ZV_EXTENT"}) {
+    for (const char* words : {"large format", "ZV_LARGE", "zvFormatCode2", "large=True"}) {
       EXPECT_EQ(report.find(words) != std::string::npos, c.large_format_takes_it)
+          << words << " in: " << report;
+    }
+    for (const char* words : {"extent format", "ZV_EXTENT", "format=\"extent\""}) {
+      EXPECT_EQ(report.find(words) != std::string::npos, c.extent_format_takes_it)
           << words << " in: " << report;
     }
   }

@@ -29,11 +29,15 @@ int ReadAll(EnvFile* file, uint64_t offset, void* data, size_t n, bool* complete
 // sound: the blob's bytes are in the file and match the root's check value.
 int CheckBlob(EnvFile* file, const ExtentRoot& root, bool* sound) {
   *sound = false;
-  uint64_t data = 0;
-  int err = file->DataBytes(root.blob_offset, root.blob_length, &data);
-  if (err != 0) return IoFailure(err, "cannot find the data in");
-  const uint64_t holes = root.blob_length - std::min(data, root.blob_length);
-  if (holes > std::max(data, kHoleAllowance)) return ZV_NOERR;
+  // Holes within the allowance pass whatever the data, so only a longer
+  // blob is worth asking the filesystem about.
+  if (root.blob_length > kHoleAllowance) {
+    uint64_t data = 0;
+    int err = file->DataBytes(root.blob_offset, root.blob_length, &data);
+    if (err != 0) return IoFailure(err, "cannot find the data in");
+    const uint64_t holes = root.blob_length - std::min(data, root.blob_length);
+    if (holes > std::max(data, kHoleAllowance)) return ZV_NOERR;
+  }
   if (root.blob_length <= kPiece) {
     *sound = true;
     return ZV_NOERR;
@@ -52,40 +56,55 @@ int CheckBlob(EnvFile* file, const ExtentRoot& root, bool* sound) {
   return ZV_NOERR;
 }
 
-int ReadRoot(EnvFile* file, uint64_t file_size, int slot, ExtentRoot* root, bool* found) {
+static_assert(kExtentSlotOffset[1] + kExtentSlotBytes <= kHeadReadAhead,
+              "the read at the start of the file brings both root slots");
+
+// ahead: the bytes read at open, or null for reading afresh.
+int ReadRoot(EnvFile* file, uint64_t file_size, const HeaderReadAhead* ahead, int slot,
+             ExtentRoot* root, bool* found) {
   *found = false;
   const uint64_t at = kExtentSlotOffset[slot];
   if (file_size < at + kExtentSlotBytes) return ZV_NOERR;
-  unsigned char bytes[kExtentSlotBytes];
-  bool complete = false;
-  int status = ReadAll(file, at, bytes, sizeof bytes, &complete);
-  if (status != ZV_NOERR || !complete) return status;
+  unsigned char read[kExtentSlotBytes];
+  const unsigned char* bytes = ahead ? ahead->Find(at, kExtentSlotBytes) : nullptr;
+  if (bytes == nullptr) {
+    bool complete = false;
+    int status = ReadAll(file, at, read, sizeof read, &complete);
+    if (status != ZV_NOERR || !complete) return status;
+    bytes = read;
+  }
   *found = DecodeExtentSlot(bytes, root) && root->blob_length <= file_size &&
            root->blob_offset <= file_size - root->blob_length;
   return ZV_NOERR;
 }
 
-int DecodeRoot(EnvFile* file, const ExtentRoot& root, Schema* schema, StorageMap* map,
-               bool* found) {
+int DecodeRoot(EnvFile* file, const HeaderReadAhead* ahead, const ExtentRoot& root, Schema* schema,
+               StorageMap* map, bool* found) {
   *found = false;
-  bool sound = false;
-  int status = CheckBlob(file, root, &sound);
-  if (status != ZV_NOERR || !sound) return status;
-  std::vector<unsigned char> blob(static_cast<size_t>(root.blob_length));
-  bool complete = false;
-  status = ReadAll(file, root.blob_offset, blob.data(), blob.size(), &complete);
-  if (status != ZV_NOERR || !complete) return status;
-  if (Crc32c(blob.data(), blob.size()) != root.blob_check) return ZV_NOERR;
-  *found = DecodeExtentBlob(blob.data(), blob.size(), root, schema, map) == ZV_NOERR;
+  const unsigned char* data = ahead ? ahead->Find(root.blob_offset, root.blob_length) : nullptr;
+  std::vector<unsigned char> blob;
+  if (data == nullptr) {
+    bool sound = false;
+    int status = CheckBlob(file, root, &sound);
+    if (status != ZV_NOERR || !sound) return status;
+    blob.resize(static_cast<size_t>(root.blob_length));
+    bool complete = false;
+    status = ReadAll(file, root.blob_offset, blob.data(), blob.size(), &complete);
+    if (status != ZV_NOERR || !complete) return status;
+    data = blob.data();
+  }
+  const size_t length = static_cast<size_t>(root.blob_length);
+  if (Crc32c(data, length) != root.blob_check) return ZV_NOERR;
+  *found = DecodeExtentBlob(data, length, root, schema, map) == ZV_NOERR;
   return ZV_NOERR;
 }
 
-int ReadOnce(EnvFile* file, uint64_t file_size, CurrentHeader* header,
+int ReadOnce(EnvFile* file, uint64_t file_size, const HeaderReadAhead* ahead, CurrentHeader* header,
              std::unique_ptr<ExtentStore>* store) {
   ExtentRoot roots[2];
   bool found[2] = {false, false};
   for (int slot = 0; slot < 2; ++slot) {
-    int status = ReadRoot(file, file_size, slot, &roots[slot], &found[slot]);
+    int status = ReadRoot(file, file_size, ahead, slot, &roots[slot], &found[slot]);
     if (status != ZV_NOERR) return status;
   }
   const int newer = found[1] && (!found[0] || roots[1].generation > roots[0].generation) ? 1 : 0;
@@ -94,7 +113,7 @@ int ReadOnce(EnvFile* file, uint64_t file_size, CurrentHeader* header,
     Schema schema;
     StorageMap map;
     bool sound = false;
-    int status = DecodeRoot(file, roots[slot], &schema, &map, &sound);
+    int status = DecodeRoot(file, ahead, roots[slot], &schema, &map, &sound);
     if (status != ZV_NOERR) return status;
     if (!sound) continue;
     CurrentHeader h;
@@ -114,13 +133,14 @@ int ReadOnce(EnvFile* file, uint64_t file_size, CurrentHeader* header,
 
 }  // namespace
 
-int ReadExtentHeader(EnvFile* file, uint64_t file_size, CurrentHeader* header,
-                     std::unique_ptr<ExtentStore>* store) {
-  int status = ReadOnce(file, file_size, header, store);
+int ReadExtentHeader(EnvFile* file, uint64_t file_size, const HeaderReadAhead& ahead,
+                     CurrentHeader* header, std::unique_ptr<ExtentStore>* store) {
+  int status = ReadOnce(file, file_size, &ahead, header, store);
+  // A writer may have moved on since: the bytes read ahead are stale then.
   for (int i = 1; i < kTries && status == ZV_ECORRUPT; ++i) {
     int err = file->Size(&file_size);
     if (err != 0) return IoFailure(err, "cannot stat");
-    status = ReadOnce(file, file_size, header, store);
+    status = ReadOnce(file, file_size, nullptr, header, store);
   }
   return status;
 }

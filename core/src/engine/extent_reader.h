@@ -18,9 +18,10 @@ namespace internal {
 // ZV_NOERR with the schema, its logical layout and the storage map, or
 // ZV_ECORRUPT or an I/O status.  A blob whose check value fails may be one
 // that a writer has just reused: the slots are read again a few times
-// before the file counts as damaged.
-int ReadExtentHeader(EnvFile* file, uint64_t file_size, CurrentHeader* header,
-                     std::unique_ptr<ExtentStore>* store);
+// before the file counts as damaged.  The first look takes the root slots
+// (and a blob that lies within it) from what ReadPrologue read ahead.
+int ReadExtentHeader(EnvFile* file, uint64_t file_size, const HeaderReadAhead& ahead,
+                     CurrentHeader* header, std::unique_ptr<ExtentStore>* store);
 
 }  // namespace internal
 }  // namespace zarvo

@@ -15,8 +15,11 @@ namespace {
 constexpr uint64_t kMaxGap = 4096;
 }  // namespace
 
-FileIo::FileIo(std::unique_ptr<EnvFile> file, uint64_t size, size_t buffer_size)
-    : file_(std::move(file)), file_size_(size), capacity_(buffer_size) {}
+FileIo::FileIo(std::unique_ptr<EnvFile> file, uint64_t size, size_t buffer_size, bool writes)
+    : owner_(writes ? ActualProcess() : 0),
+      file_(std::move(file)),
+      file_size_(size),
+      capacity_(buffer_size) {}
 
 int FileIo::ReadFile(uint64_t offset, void* data, size_t n) const {
   size_t got = 0;
@@ -30,6 +33,7 @@ int FileIo::WriteFile(uint64_t offset, const void* data, size_t n) {
   // The kernel's answer, not the cached one: a child that no fork handler
   // saw would otherwise write through the parent's descriptor.  Beside the
   // write itself its cost does not show.
+  if (owner_ == 0) return ZV_EPERM;
   if (ActualProcess() != owner_) return ZV_EFORKED;
   int err = file_->Write(offset, data, n);
   if (err != 0) return IoFailure(err, "cannot write");

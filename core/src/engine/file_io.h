@@ -33,7 +33,10 @@ namespace internal {
 class FileIo {
  public:
   // size: the file's size on disk now; buffer_size: the write buffer's.
-  FileIo(std::unique_ptr<EnvFile> file, uint64_t size, size_t buffer_size);
+  // writes: whether bytes are ever written through it.  One that is read
+  // only has no owner to ask the kernel for (an open for reading then makes
+  // no getpid), and refuses every write to the file with ZV_EPERM.
+  FileIo(std::unique_ptr<EnvFile> file, uint64_t size, size_t buffer_size, bool writes = true);
 
   EnvFile* file() const { return file_.get(); }
   size_t buffer_size() const { return capacity_; }
@@ -65,7 +68,7 @@ class FileIo {
   // Every write system call goes through here.
   int WriteFile(uint64_t offset, const void* data, size_t n);
 
-  const pid_t owner_ = ActualProcess();
+  const pid_t owner_;  // 0 when read only: no process has that id
   std::unique_ptr<EnvFile> file_;
   uint64_t file_size_;
   size_t capacity_;

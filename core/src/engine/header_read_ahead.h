@@ -38,13 +38,23 @@ class HeaderReadAhead {
   size_t Available(uint64_t offset, size_t n, const unsigned char** data) const;
 
  private:
+  // Room for the usual reads of a search (the head of the file, then one
+  // slot): those need no allocation, and in a process forked a moment ago
+  // no fresh heap pages either.
+  static constexpr size_t kInline = 4 * kReadAhead;
+  static constexpr int kMaxSpans = 4;
   struct Span {
     uint64_t offset = 0;
     size_t length = 0;  // what the read brought
-    // Left uninitialised: only what the read brought is ever looked at.
-    std::unique_ptr<unsigned char[]> bytes;
+    const unsigned char* bytes = nullptr;
   };
-  std::vector<Span> spans_;
+  Span spans_[kMaxSpans];
+  int count_ = 0;
+  size_t inline_used_ = 0;
+  // Reads that do not fit the inline room (rare: long slots, many tries).
+  std::vector<std::unique_ptr<unsigned char[]>> allocated_;
+  // Left uninitialised: only what a read brought is ever looked at.
+  unsigned char inline_[kInline];
 };
 
 }  // namespace internal

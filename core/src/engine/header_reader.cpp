@@ -131,9 +131,9 @@ int DecodeSlot(EnvFile* file, const Prologue& prologue, const SlotCandidate& c,
 }  // namespace
 
 int ReadPrologue(EnvFile* file, uint64_t file_size, HeaderReadAhead* ahead, Prologue* prologue) {
-  // Slot 0's preamble comes with it, and most often slot 0's whole header.
-  const size_t with_slot_0 = static_cast<size_t>(kPrologueSize) + HeaderReadAhead::kReadAhead;
-  int err = ahead->Cover(file, file_size, 0, with_slot_0);
+  // One read whatever the format: it brings the extent format's two root
+  // slots, or slot 0's preamble and most often slot 0's whole header.
+  int err = ahead->Cover(file, file_size, 0, static_cast<size_t>(kHeadReadAhead));
   if (err != 0) return IoFailure(err, "cannot read");
   const unsigned char* bytes = nullptr;
   size_t got = ahead->Available(0, kPrologueUsed, &bytes);

@@ -25,9 +25,15 @@ struct CurrentHeader {
   int slot = 0;
 };
 
+// What ReadPrologue reads at the start of the file: the prologue and the
+// page after it, where the extent format keeps its two root slots, and the
+// classic formats slot 0, so that a header of up to 8 KiB there comes too.
+constexpr uint64_t kHeadReadAhead = kPrologueSize + 2 * HeaderReadAhead::kReadAhead;
+
 // ZV_NOERR, ZV_ENOTZV, ZV_EVERSION, ZV_ECORRUPT or an I/O status.  One
-// HeaderReadAhead serves both calls of one search: file_size bounds every
-// read and every length the file states.
+// HeaderReadAhead serves both calls of one search (and ReadExtentHeader's
+// first look at the root slots): file_size bounds every read and every
+// length the file states.
 int ReadPrologue(EnvFile* file, uint64_t file_size, HeaderReadAhead* ahead, Prologue* prologue);
 int ReadCurrentHeader(EnvFile* file, uint64_t file_size, const Prologue& prologue,
                       HeaderReadAhead* ahead, CurrentHeader* header);

@@ -31,20 +31,15 @@ int OpenFailure(int err, const char* action) {
   return err == kNotRegularFile ? ZV_ENOTZV : IoFailure(err, action);
 }
 
-// The directory that holds the file path names, found once for the file's
-// whole life.
-int LocateFile(Env* env, const std::string& path, std::unique_ptr<EnvDirectory>* directory,
-               std::string* name) {
-  int err = env->OpenDirectory(path, directory, name);
-  return err != 0 ? OpenFailure(err, "cannot open") : ZV_NOERR;
-}
-
-int OpenNamedFile(EnvDirectory* directory, const std::string& name, const std::string& path,
-                  OpenMode mode, bool lock, const char* routine, const char* action,
+// Finds the directory that holds the file path names, once for the file's
+// whole life, and opens the file there (taking the writer's lock when asked).
+int OpenNamedFile(Env* env, const std::string& path, OpenMode mode, bool lock, const char* routine,
+                  const char* action, std::unique_ptr<EnvDirectory>* directory, std::string* name,
                   std::unique_ptr<EnvFile>* out) {
   for (int attempt = 1;; ++attempt) {
     std::unique_ptr<EnvFile> file;
-    int err = directory->Open(name, mode, &file);
+    int err = attempt == 1 ? env->OpenInDirectory(path, mode, directory, name, &file)
+                           : (*directory)->Open(*name, mode, &file);
     if (err == EEXIST && mode == OpenMode::kCreateExclusive) return ZV_EEXIST;
     if (err != 0) return OpenFailure(err, action);
     if (!lock) {
@@ -55,7 +50,7 @@ int OpenNamedFile(EnvDirectory* directory, const std::string& name, const std::s
     if (status != ZV_NOERR) return status;
     FileIdentity held, named;
     if ((err = file->Identity(&held)) != 0) return IoFailure(err, "cannot stat");
-    err = directory->Identity(name, &named);
+    err = (*directory)->Identity(*name, &named);
     if (err == 0 && held == named) {
       *out = std::move(file);
       return ZV_NOERR;
@@ -79,13 +74,11 @@ void OpenFile::AdoptHeader(const Prologue& prologue, CurrentHeader&& header) {
 int OpenFile::Open(const std::string& path, const OpenOptions& options,
                    std::unique_ptr<OpenFile>* out) {
   std::unique_ptr<OpenFile> f(new OpenFile());
-  int status =
-      LocateFile(options.env ? options.env : CurrentEnv(), path, &f->directory_, &f->name_);
-  if (status != ZV_NOERR) return status;
   std::unique_ptr<EnvFile> file;
-  status = OpenNamedFile(f->directory_.get(), f->name_, path,
-                         options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly,
-                         options.writable, "zvopen", "cannot open", &file);
+  int status =
+      OpenNamedFile(options.env ? options.env : CurrentEnv(), path,
+                    options.writable ? OpenMode::kReadWrite : OpenMode::kReadOnly, options.writable,
+                    "zvopen", "cannot open", &f->directory_, &f->name_, &file);
   if (status != ZV_NOERR) return status;
   // A writer reads size and prologue once the lock is held, so that a writer
   // that closed in between cannot leave it an older picture of the file; a
@@ -99,7 +92,7 @@ int OpenFile::Open(const std::string& path, const OpenOptions& options,
   if (status != ZV_NOERR) return status;
   CurrentHeader header;
   status = prologue.format == kFormatExtent
-               ? ReadExtentHeader(file.get(), size, &header, &f->extent_)
+               ? ReadExtentHeader(file.get(), size, ahead, &header, &f->extent_)
                : ReadCurrentHeader(file.get(), size, prologue, &ahead, &header);
   if (status != ZV_NOERR) return status;
   if ((err = file->Identity(&f->identity_)) != 0) return IoFailure(err, "cannot stat");
@@ -112,7 +105,7 @@ int OpenFile::Open(const std::string& path, const OpenOptions& options,
   // goes there, syncs the current one first.
   f->durable_slot_ = 1 - f->current_slot_;
   f->header_reserve_ = f->prologue_.slot_size;
-  f->io_.reset(new FileIo(std::move(file), size, options.buffer_size));
+  f->io_.reset(new FileIo(std::move(file), size, options.buffer_size, options.writable));
   *out = std::move(f);
   return ZV_NOERR;
 }
@@ -126,14 +119,12 @@ int OpenFile::Create(const std::string& path, const CreateOptions& options,
   if (kPrologueSize + 2 * slot_size >= FormatLimit(format)) return ZV_ETOOBIG;
 
   std::unique_ptr<OpenFile> f(new OpenFile());
-  int status =
-      LocateFile(options.env ? options.env : CurrentEnv(), path, &f->directory_, &f->name_);
-  if (status != ZV_NOERR) return status;
   std::unique_ptr<EnvFile> file;
   // Locked before it is cut: a file that a writer holds is left alone.
-  status = OpenNamedFile(f->directory_.get(), f->name_, path,
-                         options.no_clobber ? OpenMode::kCreateExclusive : OpenMode::kCreateOrOpen,
-                         true, "zvcreate", "cannot create", &file);
+  int status =
+      OpenNamedFile(options.env ? options.env : CurrentEnv(), path,
+                    options.no_clobber ? OpenMode::kCreateExclusive : OpenMode::kCreateOrOpen, true,
+                    "zvcreate", "cannot create", &f->directory_, &f->name_, &file);
   if (status != ZV_NOERR) return status;
   if (options.extent) return CreateExtent(path, std::move(f), std::move(file), options, out);
 

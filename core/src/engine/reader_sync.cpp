@@ -98,7 +98,7 @@ int OpenFile::ReaderSync() {
     std::unique_ptr<ExtentStore> store;
     if (prologue_read)
       status = prologue.format == kFormatExtent
-                   ? ReadExtentHeader(file, size, &header, &store)
+                   ? ReadExtentHeader(file, size, ahead, &header, &store)
                    : ReadCurrentHeader(file, size, prologue, &ahead, &header);
     if (status == ZV_NOERR) {
       // Ids never go away: a header of this same file that lost dimensions
@@ -110,7 +110,7 @@ int OpenFile::ReaderSync() {
       extent_ = std::move(store);
       if (reopened) {
         identity_ = named;
-        io_.reset(new FileIo(std::move(reopened), size, io_->buffer_size()));
+        io_.reset(new FileIo(std::move(reopened), size, io_->buffer_size(), false));
       }
       return ZV_NOERR;
     }

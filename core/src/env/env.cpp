@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace zarvo {
 namespace internal {
@@ -27,6 +28,19 @@ int EnvFile::SetMetadata(const FileMetadata&) { return 0; }
 
 int EnvFile::DataBytes(uint64_t, uint64_t n, uint64_t* data) {
   *data = n;
+  return 0;
+}
+
+int Env::OpenInDirectory(const std::string& path, OpenMode mode,
+                         std::unique_ptr<EnvDirectory>* directory, std::string* name,
+                         std::unique_ptr<EnvFile>* file) {
+  std::unique_ptr<EnvDirectory> found;
+  std::string entry;
+  int err = OpenDirectory(path, &found, &entry);
+  if (err == 0) err = found->Open(entry, mode, file);
+  if (err != 0) return err;
+  *directory = std::move(found);
+  *name = std::move(entry);
   return 0;
 }
 

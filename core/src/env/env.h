@@ -157,6 +157,14 @@ class Env {
   // final component is empty, "." or ".." gives kNotRegularFile.
   virtual int OpenDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* directory,
                             std::string* name) = 0;
+  // OpenDirectory, then EnvDirectory::Open of the name in that directory,
+  // with the same answers and the same directory and name on success.  The
+  // default makes exactly those two calls; the POSIX env opens the entry at
+  // once and learns that it is a symlink from that open's refusal, saving a
+  // look at the entry before every open of a plain file.
+  virtual int OpenInDirectory(const std::string& path, OpenMode mode,
+                              std::unique_ptr<EnvDirectory>* directory, std::string* name,
+                              std::unique_ptr<EnvFile>* file);
 };
 
 // The POSIX implementation (a process-wide object that is never destroyed).

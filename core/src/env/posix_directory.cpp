@@ -4,11 +4,12 @@
 // directory's descriptor (openat, renameat, unlinkat, fstatat), so neither
 // chdir nor a symlink pointed elsewhere moves the file.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -18,43 +19,6 @@
 namespace zarvo {
 namespace internal {
 namespace {
-
-// As the kernel bounds symlink chains.
-constexpr int kMaxSymlinkHops = 40;
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows path's final component while it is a symlink; what is left names
-// a file, something else, or nothing yet.  *followed says whether there was
-// a link.
-int FollowFinalSymlinks(std::string* path, bool* followed) {
-  *followed = false;
-  for (int hops = 0;; ++hops) {
-    struct stat st;
-    if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-    *followed = true;
-    if (hops == kMaxSymlinkHops) return ELOOP;
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(path->c_str(), target, sizeof target);
-    if (n < 0) return errno;
-    if (n == 0) return ENOENT;
-    if (static_cast<size_t>(n) == sizeof target) return ENAMETOOLONG;
-    std::string next(target, static_cast<size_t>(n));
-    if (next[0] != '/' && path->find('/') != std::string::npos)
-      next = DirectoryOf(*path) + "/" + next;
-    *path = next;
-  }
-}
 
 // ReadLinkAt's answer for an entry that is no symlink (or that cannot be
 // read as one: what it is then, the open of the entry finds out).
@@ -83,25 +47,13 @@ int OpenFolder(const std::string& folder) {
   return fd;
 }
 
-int OpenFlags(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::kReadOnly:
-      return O_RDONLY;
-    case OpenMode::kReadWrite:
-      return O_RDWR;
-    case OpenMode::kCreateExclusive:
-      return O_RDWR | O_CREAT | O_EXCL;
-    case OpenMode::kCreateOrOpen:
-      return O_RDWR | O_CREAT;
-  }
-  return O_RDONLY;
-}
-
 class PosixDirectory final : public EnvDirectory {
  public:
   // linked_name: the entry the caller's path reached through a symlink, or "".
   PosixDirectory(int fd, std::string linked_name) : fd_(fd), linked_name_(std::move(linked_name)) {}
   ~PosixDirectory() override { ::close(fd_); }
+
+  int fd() const { return fd_; }
 
   int Open(const std::string& name, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
     // The path exists, as a link, even when its target does not: an
@@ -109,30 +61,8 @@ class PosixDirectory final : public EnvDirectory {
     // dangling link, instead of making the target.
     if (mode == OpenMode::kCreateExclusive && !linked_name_.empty() && name == linked_name_)
       return EEXIST;
-    // Without O_NONBLOCK a FIFO would wait for its other end; O_NOFOLLOW
-    // keeps a symlink put in the file's place from leading elsewhere.
-    const int flags = OpenFlags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd;
-    do {
-      fd = ::openat(fd_, name.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      if (errno == EISDIR || errno == ELOOP || errno == ENXIO) return kNotRegularFile;
-      return errno;
-    }
-    struct stat st;
-    int err = ::fstat(fd, &st) != 0 ? errno : 0;
-    if (err == 0 && !S_ISREG(st.st_mode)) err = kNotRegularFile;
-    // F_SETFL sets only the status flags (O_APPEND, O_NONBLOCK...), of which
-    // the open asked for O_NONBLOCK alone: setting none clears it, with no
-    // F_GETFL first.
-    if (err == 0 && ::fcntl(fd, F_SETFL, 0) != 0) err = errno;
-    if (err != 0) {
-      ::close(fd);
-      return err;
-    }
-    *file = AdoptPosixFile(fd, st);
-    return 0;
+    const int err = OpenPosixEntry(fd_, name, mode, file);
+    return err == kSymlinkEntry ? kNotRegularFile : err;
   }
 
   int Rename(const std::string& from, const std::string& to) override {
@@ -176,48 +106,73 @@ class PosixDirectory final : public EnvDirectory {
   std::string linked_name_;
 };
 
-}  // namespace
-
-int ResolveFileEntry(const std::string& path, std::string* directory, std::string* name,
-                     bool* through_link) {
-  if (path.empty()) return ENOENT;
-  std::string resolved = path;
-  bool followed = false;
-  int err = FollowFinalSymlinks(&resolved, &followed);
-  if (through_link != nullptr) *through_link = followed;
-  if (err != 0) return err;
-  *name = NameOf(resolved);
-  if (name->empty() || *name == "." || *name == "..") return kNotRegularFile;
-  *directory = DirectoryOf(resolved);
-  return 0;
+// The directory of target, held; nullptr with errno set when it cannot be opened.
+std::unique_ptr<PosixDirectory> HoldFolderOf(const std::string& target, bool through_link) {
+  const int fd = OpenFolder(DirectoryPart(target));
+  if (fd < 0) return nullptr;
+  // Reached through a link, the entry exists as that link even while its
+  // target does not.
+  return std::make_unique<PosixDirectory>(fd,
+                                          through_link ? FinalComponent(target) : std::string());
 }
+
+bool NamesNoEntry(const std::string& entry) {
+  return entry.empty() || entry == "." || entry == "..";
+}
+
+}  // namespace
 
 int OpenPosixDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* directory,
                        std::string* name) {
   if (path.empty()) return ENOENT;
   std::string target = path;
   for (int hops = 0;; ++hops) {
-    const std::string entry = NameOf(target);
-    if (entry.empty() || entry == "." || entry == "..") return kNotRegularFile;
-    const int fd = OpenFolder(DirectoryOf(target));
-    if (fd < 0) return errno;
+    const std::string entry = FinalComponent(target);
+    if (NamesNoEntry(entry)) return kNotRegularFile;
+    std::unique_ptr<PosixDirectory> folder = HoldFolderOf(target, hops > 0);
+    if (!folder) return errno;
     // Whether the entry is a symlink is asked of the directory just opened:
     // a lookup of one name there, rather than of the whole path again.
     std::string next;
-    const int err = ReadLinkAt(fd, entry, &next);
+    const int err = ReadLinkAt(folder->fd(), entry, &next);
     if (err == kNoLink) {
-      // Reached through a link, the entry exists as that link even while
-      // its target does not.
-      directory->reset(new PosixDirectory(fd, hops > 0 ? entry : std::string()));
+      *directory = std::move(folder);
       *name = entry;
       return 0;
     }
-    ::close(fd);
     if (err != 0) return err;
     if (hops == kMaxSymlinkHops) return ELOOP;
-    if (next[0] != '/' && target.find('/') != std::string::npos)
-      next = DirectoryOf(target) + "/" + next;
-    target = next;
+    target = LinkTargetPath(target, next);
+  }
+}
+
+int OpenPosixInDirectory(const std::string& path, OpenMode mode,
+                         std::unique_ptr<EnvDirectory>* directory, std::string* name,
+                         std::unique_ptr<EnvFile>* file) {
+  if (path.empty()) return ENOENT;
+  std::string target = path;
+  for (int hops = 0;; ++hops) {
+    const std::string entry = FinalComponent(target);
+    if (NamesNoEntry(entry)) return kNotRegularFile;
+    std::unique_ptr<PosixDirectory> folder = HoldFolderOf(target, hops > 0);
+    if (!folder) return errno;
+    // Most paths name a plain file: the open itself says when the entry is
+    // a symlink instead (O_NOFOLLOW refuses it), and only then is the link
+    // read and followed, as OpenPosixDirectory follows it.  An exclusive
+    // create never gets that far: O_EXCL refuses any link, dangling or not.
+    int err = OpenPosixEntry(folder->fd(), entry, mode, file);
+    if (err != kSymlinkEntry) {
+      if (err != 0) return err;
+      *directory = std::move(folder);
+      *name = entry;
+      return 0;
+    }
+    std::string next;
+    err = ReadLinkAt(folder->fd(), entry, &next);
+    if (err == kNoLink) return kNotRegularFile;  // replaced by something else meanwhile
+    if (err != 0) return err;
+    if (hops == kMaxSymlinkHops) return ELOOP;
+    target = LinkTargetPath(target, next);
   }
 }
 

@@ -188,6 +188,11 @@ class PosixEnvImpl final : public Env {
                     std::string* name) override {
     return OpenPosixDirectory(path, directory, name);
   }
+  int OpenInDirectory(const std::string& path, OpenMode mode,
+                      std::unique_ptr<EnvDirectory>* directory, std::string* name,
+                      std::unique_ptr<EnvFile>* file) override {
+    return OpenPosixInDirectory(path, mode, directory, name, file);
+  }
 };
 
 }  // namespace

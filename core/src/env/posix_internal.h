@@ -1,6 +1,8 @@
 // posix_internal.h - the pieces of the POSIX env that live in files of their
-// own: finding and using directories (posix_directory.cpp) and a file's
-// metadata (posix_metadata.cpp), around the file object of posix_env.cpp.
+// own: paths (posix_resolve.cpp), opening a directory's entries
+// (posix_entry.cpp), finding and using directories (posix_directory.cpp) and
+// a file's metadata (posix_metadata.cpp), around the file object of
+// posix_env.cpp.
 //
 // Thread safety: as env.h says for the objects these make.
 #ifndef ZARVO_ENV_POSIX_INTERNAL_H
@@ -8,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -20,6 +23,27 @@ namespace internal {
 // opened is the descriptor's fstat, made right after the open.
 std::unique_ptr<EnvFile> AdoptPosixFile(int fd, const struct stat& opened);
 
+// As the kernel bounds symlink chains.
+constexpr int kMaxSymlinkHops = 40;
+
+// The directory part of a path ("." for a bare name, "/" at the root) and
+// its final component.
+std::string DirectoryPart(const std::string& path);
+std::string FinalComponent(const std::string& path);
+// Where a symlink at path `link` with this (non-empty) target leads: a
+// relative target is relative to the link's own directory.
+std::string LinkTargetPath(const std::string& link, const std::string& target);
+
+// OpenPosixEntry's answer for a name that is a symlink, which it does not
+// follow: the error the system gives an open with O_NOFOLLOW then.
+constexpr int kSymlinkEntry = ELOOP;
+
+// Opens name in the directory whose descriptor is folder, as
+// EnvDirectory::Open says, except that a symlink at the name gives
+// kSymlinkEntry.
+int OpenPosixEntry(int folder, const std::string& name, OpenMode mode,
+                   std::unique_ptr<EnvFile>* file);
+
 // Where the file path names is: the directory holding the final target of
 // the symlinks of path's final component, and the target's name there (see
 // Env::OpenDirectory).  Also for test envs that keep descriptors of their own.
@@ -28,9 +52,12 @@ std::unique_ptr<EnvFile> AdoptPosixFile(int fd, const struct stat& opened);
 int ResolveFileEntry(const std::string& path, std::string* directory, std::string* name,
                      bool* through_link = nullptr);
 
-// Env::OpenDirectory of the POSIX env.
+// Env::OpenDirectory and Env::OpenInDirectory of the POSIX env.
 int OpenPosixDirectory(const std::string& path, std::unique_ptr<EnvDirectory>* directory,
                        std::string* name);
+int OpenPosixInDirectory(const std::string& path, OpenMode mode,
+                         std::unique_ptr<EnvDirectory>* directory, std::string* name,
+                         std::unique_ptr<EnvFile>* file);
 
 int ReadPosixMetadata(int fd, FileMetadata* metadata);
 int WritePosixMetadata(int fd, const FileMetadata& metadata);

@@ -11,6 +11,7 @@
 
 #include "engine/extent_reader.h"
 #include "engine/extent_store.h"
+#include "engine/header_read_ahead.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
 
@@ -46,7 +47,8 @@ int OpenFile::GetChunkedFromNewest(int varid, const long* start, const long* cou
   if (err != 0) return IoFailure(err, "cannot stat");
   CurrentHeader header;
   std::unique_ptr<ExtentStore> store;
-  int status = ReadExtentHeader(file, size, &header, &store);
+  HeaderReadAhead nothing_read;  // the roots are read afresh
+  int status = ReadExtentHeader(file, size, nothing_read, &header, &store);
   if (status != ZV_NOERR) return status;
   // No commit since the header held: nothing was reused, the chunk is bad.
   if (header.generation <= generation_) return ZV_ECORRUPT;

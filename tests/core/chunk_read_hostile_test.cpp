@@ -110,6 +110,7 @@ TEST(ChunkEntries, ThatTheFileCannotHoldFailBeforeTheChunkIsAllocated) {
   }
 }
 
+#ifndef ZARVO_TEST_BOUND_BY_HEAP
 // Writes eight chunks of 32 MiB (doubles of one value, compressed to
 // almost nothing) and reopens the file to read.
 int EightLargeChunks(const std::string& path, int* id) {
@@ -124,6 +125,8 @@ int EightLargeChunks(const std::string& path, int* id) {
   if (zvvarput(*id, 0, &start, &count, values.data()) != 0 || zvclose(*id) != 0) return 22;
   return zv__open(path.c_str(), ZV_NOWRITE, nullptr, id) != 0 ? 23 : 0;
 }
+
+#endif
 
 // Memory runs out while the codec threads decode a read's chunks: the read
 // fails with ZV_ENOMEM and the process goes on.  A child makes its own

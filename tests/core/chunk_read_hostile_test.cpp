@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zarvo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -164,10 +165,14 @@ TEST(CodecThreads, AnAllocationThatFailsOnThemIsNoMemory) {
     const int err = zverr;
     // A task still running on a codec thread would show now.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (got == 0) return 0;  // nothing failed after all: nothing to see
+    // Nothing failed after all: then the values must be the file's, not
+    // the fill value of a chunk whose decoding failed without a status.
+    if (got == 0)
+      return std::all_of(out.begin(), out.end(), [](double v) { return v == 1.5; }) ? 0 : 34;
     return err == ZV_ENOMEM ? 0 : 33;
   });
-  EXPECT_EQ(code, 0) << "1006: the process aborted; 2x: the file was not made; 33: not ZV_ENOMEM";
+  EXPECT_EQ(code, 0) << "1006: the process aborted; 2x: the file was not made; 33: not ZV_ENOMEM; "
+                        "34: values that are not the file's";
 #endif
 }
 

@@ -165,7 +165,7 @@ int OpenFile::GetChunked(int varid, const long* start, const long* count,
       auto stored = storage.chunks.find(number);
       if (held[i] == nullptr && stored != storage.chunks.end()) where[i] = &stored->second;
     }
-    ParallelFor(n, [&](size_t i) {
+    const int decoding = ParallelFor(n, [&](size_t i) {
       if (where[i] == nullptr) return static_cast<int>(ZV_NOERR);
       return statuses[i] = LoadStored(*io_, extent_->cache(), grid, var.name,
                                       grid.Number(coords[i].data()), *where[i], &decoded[i]);
@@ -177,6 +177,8 @@ int OpenFile::GetChunked(int varid, const long* start, const long* count,
         NoteChunkDamage(grid, var.name, grid.Number(coords[i].data()));
       return statuses[i];
     }
+    // A task that threw set no status of its own.
+    if (decoding != ZV_NOERR) return decoding;
     for (size_t i = 0; i < n; ++i) {
       slab.Select(grid, coords[i].data());
       const unsigned char* chunk = held[i] != nullptr ? held[i]->data()

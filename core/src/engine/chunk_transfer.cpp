@@ -22,6 +22,11 @@ namespace zarvo {
 namespace internal {
 namespace {
 
+// The decoded chunks one batch of a get may hold at once (and at least
+// one), beside the cache: many threads' worth of the largest chunks would
+// otherwise be gigabytes.
+constexpr uint64_t kBatchBytes = uint64_t{64} << 20;
+
 // The chunks a hyperslab touches, and per chunk the box they share.
 struct SlabChunks {
   size_t ndims = 0;
@@ -151,7 +156,8 @@ int OpenFile::GetChunked(int varid, const long* start, const long* count,
   SlabChunks slab(grid, start, count);
   // Chunks are decoded a batch at a time, on the codec threads, so that a
   // large read keeps them busy and a small one holds little.
-  const size_t batch = 2 * CodecThreads();
+  const size_t batch = static_cast<size_t>(std::max<uint64_t>(
+      1, std::min<uint64_t>(2 * CodecThreads(), kBatchBytes / grid.chunk_bytes)));
   std::vector<std::vector<uint64_t>> coords;
   auto copy_batch = [&]() -> int {
     const size_t n = coords.size();

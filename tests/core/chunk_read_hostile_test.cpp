@@ -176,6 +176,33 @@ TEST(CodecThreads, AnAllocationThatFailsOnThemIsNoMemory) {
 #endif
 }
 
+// A read of eight 32 MiB chunks on eight codec threads decodes a batch of
+// bounded size at a time, not two chunks per thread: with no cache its
+// memory stays well under the variable's 256 MiB.
+TEST(CodecThreads, AReadOfLargeChunksHoldsABoundedBatch) {
+#ifdef ZARVO_TEST_BOUND_BY_HEAP
+  GTEST_SKIP() << "the file takes more memory to write than the heap watch allows for";
+#else
+  TempDir dir;
+  const std::string path = dir.file("large_chunks.zv");
+  const int code = RunInChild([&]() -> int {
+    setenv("ZARVO_THREADS", "8", 1);
+    setenv("ZARVO_CHUNK_CACHE", "0", 1);
+    if (zi::CodecThreads() != 8) return 30;
+    int id = -1;
+    if (int made = EightLargeChunks(path, &id)) return made;
+    std::vector<double> out(8u << 22);
+    return RunBounded(size_t{160} << 20, [&]() -> int {
+      long start = 0, count = static_cast<long>(out.size());
+      if (zvvarget(id, 0, &start, &count, out.data()) != 0) return zverr == ZV_ENOMEM ? 34 : 35;
+      return std::all_of(out.begin(), out.end(), [](double v) { return v == 1.5; }) ? 0 : 36;
+    });
+  });
+  EXPECT_EQ(code, 0) << "2x: the file was not made; 34: ZV_ENOMEM; 35: another failure; "
+                        "36: wrong values";
+#endif
+}
+
 // A reader holds the first commit's header and reads nothing (so caches
 // nothing) while the writer rewrites the variable's one chunk at every
 // commit: the pages of the first copy are freed and, some commits later,

@@ -89,22 +89,24 @@ int EncodeChunk(const ChunkEncoding& e, const void* raw, size_t n, void* out, si
   return ZV_NOERR;
 }
 
-int DecodeChunk(const void* stored, size_t n, void* out, size_t expected, ChunkScratch* scratch,
-                ChunkHeader* header) {
-  if (expected > kMaxChunkBytes || scratch == nullptr || (expected > 0 && out == nullptr))
-    return ZV_EINVAL;
+int CheckChunkFrame(const void* stored, size_t n, size_t expected, ChunkHeader* header) {
+  if (expected > kMaxChunkBytes || header == nullptr) return ZV_EINVAL;
   if (stored == nullptr && n > 0) return ZV_EINVAL;
-  ChunkHeader h;
   const auto* bytes = static_cast<const unsigned char*>(stored);
-  if (!ReadFrame(bytes, n, &h) || h.decompressed != expected) return ZV_ECORRUPT;
-  const unsigned char* payload = bytes + kChunkHeaderBytes;
+  if (!ReadFrame(bytes, n, header) || header->decompressed != expected) return ZV_ECORRUPT;
+  return ZV_NOERR;
+}
+
+int DecodeCheckedChunk(const void* stored, const ChunkHeader& h, void* out, ChunkScratch* scratch) {
+  const size_t expected = h.decompressed;
+  if (scratch == nullptr || (expected > 0 && out == nullptr)) return ZV_EINVAL;
+  const unsigned char* payload = static_cast<const unsigned char*>(stored) + kChunkHeaderBytes;
   bool filtered = h.filter != Filter::kNone && expected > 0;
   if (filtered && !Reserve(&scratch->filtered, expected)) return ZV_ENOMEM;
   void* target = filtered ? scratch->filtered.data() : out;
   int status = Decompress(h.codec, payload, h.payload, target, expected, &scratch->codec);
   if (status != ZV_NOERR) return status;
   if (filtered) ByteUnshuffle(target, expected, h.width, out);
-  if (header != nullptr) *header = h;
   return ZV_NOERR;
 }
 
@@ -114,6 +116,17 @@ int StoredChunkLength(const void* stored, size_t n, size_t* decompressed) {
     return ZV_ECORRUPT;
   *decompressed = h.decompressed;
   return ZV_NOERR;
+}
+
+int DecodeChunk(const void* stored, size_t n, void* out, size_t expected, ChunkScratch* scratch,
+                ChunkHeader* header) {
+  if (expected > kMaxChunkBytes || scratch == nullptr || (expected > 0 && out == nullptr))
+    return ZV_EINVAL;
+  ChunkHeader h;
+  int status = CheckChunkFrame(stored, n, expected, &h);
+  if (status == ZV_NOERR) status = DecodeCheckedChunk(stored, h, out, scratch);
+  if (status == ZV_NOERR && header != nullptr) *header = h;
+  return status;
 }
 
 }  // namespace internal

@@ -85,6 +85,19 @@ int DecodeChunk(const void* stored, size_t n, void* out, size_t expected, ChunkS
 // ZV_ECORRUPT otherwise.
 int StoredChunkLength(const void* stored, size_t n, size_t* decompressed);
 
+// DecodeChunk in two steps, so that a caller can refuse a damaged frame
+// before it allocates the `expected` bytes to decode into.  CheckChunkFrame
+// checks the n stored bytes (length, CRC-32C, header fields, a decoded
+// length of exactly `expected`) and sets *header: ZV_NOERR; ZV_ECORRUPT;
+// ZV_EINVAL (expected above kMaxChunkBytes, header null).
+int CheckChunkFrame(const void* stored, size_t n, size_t expected, ChunkHeader* header);
+
+// Decodes a frame that CheckChunkFrame accepted with `header` into
+// header.decompressed bytes at out.  ZV_NOERR; ZV_ECORRUPT (a payload that
+// does not decode to exactly that length); ZV_ENOMEM; ZV_EINVAL.
+int DecodeCheckedChunk(const void* stored, const ChunkHeader& header, void* out,
+                       ChunkScratch* scratch);
+
 }  // namespace internal
 }  // namespace zarvo
 

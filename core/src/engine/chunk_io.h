@@ -1,7 +1,9 @@
 // chunk_io.h - one chunk of a format-3 variable between its decoded bytes
 // and its stored frame: reading checks the frame against the index entry
-// (a chunk in reused pages fails here) and the frame's own CRC-32C, so a
-// damaged chunk fails with ZV_ECORRUPT and never yields values.
+// (a chunk in reused pages fails here), against the file's size, and the
+// frame's own CRC-32C, all before the chunk's decoded size is allocated, so
+// a damaged chunk fails with ZV_ECORRUPT, never yields values, and costs no
+// more memory than the bytes the file really holds.
 //
 // Thread safety: distinct threads may call these at once (each keeps its
 // own codec scratch).

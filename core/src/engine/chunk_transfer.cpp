@@ -22,6 +22,11 @@ namespace zarvo {
 namespace internal {
 namespace {
 
+// The decoded chunks one batch of a get may hold at once (and at least
+// one), beside the cache: many threads' worth of the largest chunks would
+// otherwise be gigabytes.
+constexpr uint64_t kBatchBytes = uint64_t{64} << 20;
+
 // The chunks a hyperslab touches, and per chunk the box they share.
 struct SlabChunks {
   size_t ndims = 0;
@@ -161,7 +166,8 @@ int OpenFile::GetChunkedFrom(const Schema& schema, const ExtentStore& store, int
   SlabChunks slab(grid, start, count);
   // Chunks are decoded a batch at a time, on the codec threads, so that a
   // large read keeps them busy and a small one holds little.
-  const size_t batch = 2 * CodecThreads();
+  const size_t batch = static_cast<size_t>(std::max<uint64_t>(
+      1, std::min<uint64_t>(2 * CodecThreads(), kBatchBytes / grid.chunk_bytes)));
   std::vector<std::vector<uint64_t>> coords;
   auto copy_batch = [&]() -> int {
     const size_t n = coords.size();
@@ -175,7 +181,7 @@ int OpenFile::GetChunkedFrom(const Schema& schema, const ExtentStore& store, int
       auto stored = storage.chunks.find(number);
       if (held[i] == nullptr && stored != storage.chunks.end()) where[i] = &stored->second;
     }
-    ParallelFor(n, [&](size_t i) {
+    const int decoding = ParallelFor(n, [&](size_t i) {
       if (where[i] == nullptr) return static_cast<int>(ZV_NOERR);
       return statuses[i] = LoadStored(*io_, store.cache(), grid, var.name,
                                       grid.Number(coords[i].data()), *where[i], fill, &decoded[i]);
@@ -187,6 +193,8 @@ int OpenFile::GetChunkedFrom(const Schema& schema, const ExtentStore& store, int
         NoteChunkDamage(grid, var.name, grid.Number(coords[i].data()));
       return statuses[i];
     }
+    // A task that threw set no status of its own.
+    if (decoding != ZV_NOERR) return decoding;
     for (size_t i = 0; i < n; ++i) {
       slab.Select(grid, coords[i].data());
       const unsigned char* chunk = held[i] != nullptr ? held[i]->data()

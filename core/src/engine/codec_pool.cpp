@@ -11,6 +11,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +22,8 @@ namespace internal {
 namespace {
 
 constexpr size_t kMaxThreads = 8;
+
+std::atomic<size_t> thread_limit{static_cast<size_t>(-1)};
 
 size_t ThreadsWanted() {
   const char* text = std::getenv("ZARVO_THREADS");
@@ -44,12 +49,27 @@ struct Job {
   int status = ZV_NOERR;
 };
 
-// Takes tasks of job until none is left; true when it ran the last one.
+// A task's status.  Nothing thrown may leave it: on a worker there is no
+// one to catch it, and on the caller it would skip the wait for the workers
+// still running tasks on the caller's stack frame.
+int RunTask(const std::function<int(size_t)>& fn, size_t i) noexcept {
+  try {
+    return fn(i);
+  } catch (const std::bad_alloc&) {
+    return ZV_ENOMEM;
+  } catch (const std::length_error&) {
+    return ZV_ENOMEM;
+  } catch (...) {
+    return ZV_EIO;
+  }
+}
+
+// Takes tasks of job until none is left.
 void RunTasks(Job* job) {
   for (;;) {
     const size_t i = job->next.fetch_add(1);
     if (i >= job->n) return;
-    const int status = (*job->fn)(i);
+    const int status = RunTask(*job->fn, i);
     std::lock_guard<std::mutex> lock(job->mutex);
     if (status != ZV_NOERR && job->status == ZV_NOERR) job->status = status;
     if (++job->done == job->n) job->finished.notify_all();
@@ -58,9 +78,20 @@ void RunTasks(Job* job) {
 
 class Pool {
  public:
-  explicit Pool(size_t workers) : owner_(getpid()) {
-    for (size_t i = 0; i < workers; ++i) std::thread([this] { Work(); }).detach();
+  // Starts what threads the system gives, up to `wanted`: the threads that
+  // started already use this pool, so a refusal must not unwind it.
+  explicit Pool(size_t wanted) : owner_(getpid()) {
+    for (; workers_ < wanted; ++workers_) {
+      try {
+        if (workers_ >= thread_limit.load())
+          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        std::thread([this] { Work(); }).detach();
+      } catch (...) {
+        return;
+      }
+    }
   }
+  size_t workers() const { return workers_; }
   bool Usable() const { return getpid() == owner_; }
 
   int Run(size_t n, const std::function<int(size_t)>& fn) {
@@ -98,14 +129,28 @@ class Pool {
     }
   }
   const pid_t owner_;
+  size_t workers_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Job>> jobs_;
 };
 
+// Null when the process runs every task on the caller: it asked for one
+// thread, or the system gave no other.
+Pool* MakePool() {
+  if (CodecThreads() <= 1) return nullptr;
+  std::unique_ptr<Pool> pool;
+  try {
+    pool.reset(new Pool(CodecThreads() - 1));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return pool->workers() > 0 ? pool.release() : nullptr;
+}
+
 Pool* ThePool() {
   // Never destroyed: its threads wait for work until the process ends.
-  static Pool* pool = CodecThreads() > 1 ? new Pool(CodecThreads() - 1) : nullptr;
+  static Pool* pool = MakePool();
   return pool;
 }
 
@@ -121,11 +166,13 @@ int ParallelFor(size_t n, const std::function<int(size_t)>& fn) {
   if (pool != nullptr && pool->Usable()) return pool->Run(n, fn);
   int first = ZV_NOERR;
   for (size_t i = 0; i < n; ++i) {
-    const int status = fn(i);
+    const int status = RunTask(fn, i);
     if (status != ZV_NOERR && first == ZV_NOERR) first = status;
   }
   return first;
 }
+
+void LimitPoolThreadsForTesting(size_t limit) { thread_limit.store(limit); }
 
 }  // namespace internal
 }  // namespace zarvo

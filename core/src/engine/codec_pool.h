@@ -18,8 +18,17 @@ namespace internal {
 size_t CodecThreads();
 
 // Runs fn(i) for every i in [0, n), on the pool and the calling thread, and
-// returns once all have ended: ZV_NOERR, or the first failure's status.
+// returns once all have ended: ZV_NOERR, or the first failure's status.  A
+// task that throws fails with ZV_ENOMEM (std::bad_alloc, std::length_error)
+// or ZV_EIO (anything else); the other tasks still run.  Where the system
+// starts fewer threads than asked for, the pool works with those it got
+// (none: every task runs on the caller).
 int ParallelFor(size_t n, const std::function<int(size_t)>& fn);
+
+// For tests: the pool, when it is made (at the process's first ParallelFor
+// of more than one task), is refused every thread after the first `limit`,
+// as the system refuses them when it has no more to give.
+void LimitPoolThreadsForTesting(size_t limit);
 
 }  // namespace internal
 }  // namespace zarvo

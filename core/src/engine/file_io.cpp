@@ -74,6 +74,18 @@ int FileIo::ReadPieces(const ReadPiece* pieces, int count) const {
   return ZV_NOERR;
 }
 
+int FileIo::Holds(uint64_t offset, uint64_t n, bool* within) const {
+  const uint64_t window_end = window_length_ > 0 ? window_offset_ + window_length_ : 0;
+  const uint64_t known = std::max(file_size_, window_end);
+  *within = offset <= known && n <= known - offset;
+  if (*within) return ZV_NOERR;
+  uint64_t size = 0;
+  int err = file_->Size(&size);
+  if (err != 0) return IoFailure(err, "cannot stat");
+  *within = offset <= size && n <= size - offset;
+  return ZV_NOERR;
+}
+
 int FileIo::Write(uint64_t offset, const void* data, size_t n) {
   if (n == 0) return ZV_NOERR;
   if (InWindow(offset, n)) {

@@ -47,6 +47,12 @@ class FileIo {
   int Read(uint64_t offset, void* data, size_t n) const;
   // Several independent reads at once (see EnvFile::ReadPieces).
   int ReadPieces(const ReadPiece* pieces, int count) const;
+  // Sets *within to whether the n bytes at offset are the file's: below
+  // the end of what this FileIo has seen or written (buffered bytes
+  // included) or, past it, below the file's size now, since another
+  // process may have grown the file since.  Bytes past the end read as
+  // zeros, so this is what tells damage from data.  ZV_NOERR; ZV_EIO.
+  int Holds(uint64_t offset, uint64_t n, bool* within) const;
   int Write(uint64_t offset, const void* data, size_t n);
   int Flush();
   // Flush, then make every byte written durable.

@@ -29,16 +29,19 @@ void NoteChunkDamage(const ChunkGrid& grid, const std::string& name, uint64_t nu
 
 int ReadChunk(const FileIo& io, const ChunkGrid& grid, const std::string& name, uint64_t number,
               const StoredChunk& where, unsigned char* out) {
-  std::vector<unsigned char> stored(where.stored);
-  int status = io.Read(where.file, stored.data(), stored.size());
+  // Kept from chunk to chunk: a fresh buffer would be zeroed and faulted in
+  // for every chunk read.
+  thread_local std::vector<unsigned char> stored;
+  if (stored.size() < where.stored) stored.resize(where.stored);
+  int status = io.Read(where.file, stored.data(), where.stored);
   if (status != ZV_NOERR) return status;
   // The index's copy of the frame's check value tells a chunk that another
   // chunk's later write replaced (in pages reused since) from the right one.
-  if (GetLe(stored.data() + stored.size() - 4, 4) != where.check) {
+  if (GetLe(stored.data() + where.stored - 4, 4) != where.check) {
     NoteChunkDamage(grid, name, number);
     return ZV_ECORRUPT;
   }
-  status = DecodeChunk(stored.data(), stored.size(), out, static_cast<size_t>(grid.chunk_bytes),
+  status = DecodeChunk(stored.data(), where.stored, out, static_cast<size_t>(grid.chunk_bytes),
                        &ThreadScratch(), nullptr);
   if (status == ZV_ECORRUPT) NoteChunkDamage(grid, name, number);
   return status;

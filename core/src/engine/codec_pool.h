@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace zarvo {
 namespace internal {
@@ -20,6 +21,28 @@ size_t CodecThreads();
 // Runs fn(i) for every i in [0, n), on the pool and the calling thread, and
 // returns once all have ended: ZV_NOERR, or the first failure's status.
 int ParallelFor(size_t n, const std::function<int(size_t)>& fn);
+
+struct PoolJob;
+
+// One task handed to the pool, which the caller goes on without and waits
+// for later; without a pool (one thread, or a forked child) it runs at once,
+// on the caller.  One thread owns a CodecTask; what fn touches must stay
+// untouched by others until Wait returns.
+class CodecTask {
+ public:
+  explicit CodecTask(std::function<int()> fn);
+  ~CodecTask();  // waits for the task
+  CodecTask(const CodecTask&) = delete;
+  CodecTask& operator=(const CodecTask&) = delete;
+
+  bool Done() const;
+  // Returns fn's status once it has ended; meanwhile this thread runs tasks
+  // still queued on the pool (this one's, or others').
+  int Wait();
+
+ private:
+  std::shared_ptr<PoolJob> job_;
+};
 
 }  // namespace internal
 }  // namespace zarvo

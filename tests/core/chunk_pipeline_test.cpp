@@ -6,6 +6,7 @@
 #include <zarvo.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core_testing.h"
@@ -115,6 +116,43 @@ INSTANTIATE_TEST_SUITE_P(Codecs, ChunkPipeline, ::testing::ValuesIn(kCodecs),
                              if (ch == ' ') ch = '_';
                            return name;
                          });
+
+// Writers of different files share the one pool: each waits for its own
+// chunks while helping with whoever's are queued.
+TEST(ChunkPipelineThreads, WritersOfDifferentChunkedFilesShareThePool) {
+  TempDir dir;
+  constexpr int kWriters = 3;
+  std::vector<std::string> failures(kWriters);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      const std::string path = dir.file("w" + std::to_string(w) + ".zv");
+      int id = -1;
+      if (zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &id) != 0)
+        return void(failures[w] = "create");
+      int dims[2] = {zvdimdef(id, "time", ZV_UNLIMITED), zvdimdef(id, "x", kX)};
+      const long chunk[2] = {kChunkRecords, kChunkX};
+      if (zvvardef(id, "v", ZV_INT, 2, dims) != 0 || zvvardefchunk(id, 0, chunk) != 0 ||
+          zvvardefcodec(id, 0, ZV_CODEC_ZSTD, 1, 1) != 0 || zvendef(id) != 0)
+        return void(failures[w] = "define");
+      std::vector<int> all(static_cast<size_t>(kRecords * kX));
+      for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i) * (w + 3);
+      for (long r = 0; r < kRecords; r += kChunkRecords) {
+        long start[2] = {r, 0}, count[2] = {kChunkRecords, kX};
+        if (zvvarput(id, 0, start, count, all.data() + r * kX) != 0)
+          return void(failures[w] = "put");
+      }
+      if (zvclose(id) != 0 || zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id) != 0)
+        return void(failures[w] = "close and reopen");
+      std::vector<int> got(all.size(), -1);
+      long start[2] = {0, 0}, count[2] = {kRecords, kX};
+      if (zvvarget(id, 0, start, count, got.data()) != 0 || got != all)
+        failures[w] = "the values read back differ";
+      zvclose(id);
+    });
+  for (std::thread& t : writers) t.join();
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], "") << "writer " << w;
+}
 
 }  // namespace
 }  // namespace zvtest

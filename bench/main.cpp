@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
       {bench::bulk_write_group(d), bench::bulk_read_group(d), bench::record_append_group(d),
        bench::time_series_group(d), bench::metadata_group(d), bench::small_slab_group(d),
        bench::interface_group(d), bench::extent_redefine_group(d), bench::extent_lazy_fill_group(d),
-       bench::fill_append_group(d), bench::column_group(d), bench::open_read_group(d)},
+       bench::chunk_field_group(d), bench::fill_append_group(d), bench::column_group(d),
+       bench::open_read_group(d)},
       options);
   std::printf("\n%s\n",
               missed == 0

@@ -134,7 +134,7 @@ bool print_row(const Group& group, const Row& row, const std::vector<VariantResu
       met = s < row.limit;
     }
   }
-  bool memory_met = !row.memory_bound || peak <= kMemoryBound;
+  bool memory_met = !row.memory_bound || peak <= row.memory_limit;
   std::string result = met && memory_met ? "ok" : "MISS";
   if (!memory_met) result += " (memory)";
   if (!error.empty()) result += "  (" + error + ")";

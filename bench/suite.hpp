@@ -17,6 +17,9 @@
 
 namespace bench {
 
+// The memory bound of W1-W3 above the caller's buffers.
+constexpr long kMemoryBound = 16L << 20;
+
 struct Variant {
   std::string name;
   TrialMaker make;
@@ -33,8 +36,10 @@ struct Row {
   // Ratio rows: the highest ratio allowed.  Absolute rows: the highest time
   // per operation allowed, in seconds; 0 reports without a limit.
   double limit = 0;
-  // W1-W3: the subject's peak memory above its own buffers is bounded.
+  // The subject's peak memory above its own buffers is bounded, by
+  // memory_limit bytes (W1-W3: kMemoryBound).
   bool memory_bound = false;
+  long memory_limit = kMemoryBound;
   // Absolute rows: also show operations per second.
   bool show_rate = false;
 };
@@ -63,9 +68,6 @@ struct Options {
 // Runs the groups and prints the table; returns the number of rows that
 // missed their target or failed.
 int run_suite(const std::vector<Group>& groups, const Options& options);
-
-// The memory bound of W1-W3 above the caller's buffers.
-constexpr long kMemoryBound = 16L << 20;
 
 }  // namespace bench
 

@@ -19,6 +19,7 @@ Group small_slab_group(const std::string& dir);        // W6
 Group interface_group(const std::string& dir);         // W7
 Group extent_redefine_group(const std::string& dir);   // W8
 Group extent_lazy_fill_group(const std::string& dir);  // W9
+Group chunk_field_group(const std::string& dir);       // W10
 Group fill_append_group(const std::string& dir);       // W13
 Group column_group(const std::string& dir);            // W14
 Group open_read_group(const std::string& dir);         // W15

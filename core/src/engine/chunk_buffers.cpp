@@ -43,13 +43,19 @@ std::vector<ChunkBuffers::Key> ChunkBuffers::Oldest(size_t n) const {
   return keys;
 }
 
-std::vector<ChunkBuffers::Key> ChunkBuffers::TakeComplete() {
-  std::vector<Key> keys;
-  for (const Key& key : complete_)
-    if (entries_.count(key) != 0 && std::find(keys.begin(), keys.end(), key) == keys.end())
-      keys.push_back(key);
-  complete_.clear();
-  return keys;
+void ChunkBuffers::Recycle(std::vector<unsigned char> bytes) {
+  if (spares_.size() < 2) spares_.push_back(std::move(bytes));
+}
+
+std::vector<unsigned char> ChunkBuffers::Spare(size_t n) {
+  for (size_t i = 0; i < spares_.size(); ++i) {
+    if (spares_[i].size() != n) continue;
+    std::vector<unsigned char> bytes = std::move(spares_[i]);
+    spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(i));
+    return bytes;
+  }
+  spares_.clear();  // of another size: the chunks being written changed
+  return std::vector<unsigned char>(n);
 }
 
 std::vector<ChunkBuffers::Key> ChunkBuffers::Keys() const {

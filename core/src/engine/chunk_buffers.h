@@ -37,12 +37,11 @@ class ChunkBuffers {
   std::vector<Key> Oldest(size_t n) const;
   std::vector<unsigned char> Take(const Key& key);
   bool empty() const { return entries_.empty(); }
-  // Chunks that puts have completed, to go out together (a batch encodes
-  // on several threads at once): how many are marked, and those of them
-  // still held, once each.
-  void MarkComplete(const Key& key) { complete_.push_back(key); }
-  size_t complete() const { return complete_.size(); }
-  std::vector<Key> TakeComplete();
+  // Bytes of a chunk no longer wanted, kept (a couple at most) for the next
+  // chunk that puts will cover whole: its pages are already in memory.
+  void Recycle(std::vector<unsigned char> bytes);
+  // n bytes of no particular value: a recycled buffer when one fits.
+  std::vector<unsigned char> Spare(size_t n);
   // Every key held, in variable and chunk order.
   std::vector<Key> Keys() const;
 
@@ -55,7 +54,7 @@ class ChunkBuffers {
   size_t bytes_ = 0;
   std::map<Key, Entry> entries_;
   std::list<Key> order_;  // most recently used first
-  std::vector<Key> complete_;
+  std::vector<std::vector<unsigned char>> spares_;
 };
 
 }  // namespace internal

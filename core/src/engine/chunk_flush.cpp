@@ -1,7 +1,9 @@
-// Chunks leaving a writer's buffers: encoded (a batch at a time on the codec
-// threads), then written one after another to new pages, which the index
-// names from then on; the pages of the chunk replaced wait for the next
-// commit to be freed (extent_store.h gives the rule for their reuse).
+// Chunks leaving a writer's buffers: encoded on the codec threads (a chunk
+// whose puts are done as soon as they are, while the caller goes on; the
+// rest a batch at a time), then written one after another to new pages,
+// which the index names from then on; the pages of the chunk replaced wait
+// for the next commit to be freed (extent_store.h gives the rule for their
+// reuse).
 #include <zarvo.h>
 
 #include <algorithm>
@@ -16,14 +18,14 @@
 namespace zarvo {
 namespace internal {
 
-int OpenFile::PlaceChunk(int varid, uint64_t number, const std::vector<unsigned char>& stored,
-                         std::vector<unsigned char>* raw) {
+int OpenFile::PlaceChunk(int varid, uint64_t number, const unsigned char* stored,
+                         size_t stored_bytes, std::vector<unsigned char>* raw, bool keep_decoded) {
   ChunkedStorage& storage = extent_->Chunking(varid);
-  const uint64_t space = RoundUp(stored.size(), kExtentPage);
+  const uint64_t space = RoundUp(stored_bytes, kExtentPage);
   const uint64_t at = extent_->AllocatePages(space);
   header_changed_ = true;  // the allocated end moved
   extent_->ChunkWritten();
-  int status = io_->Write(at, stored.data(), stored.size());
+  int status = io_->Write(at, stored, stored_bytes);
   if (status != ZV_NOERR) {
     extent_->Retire(at, space);
     return status;
@@ -31,18 +33,22 @@ int OpenFile::PlaceChunk(int varid, uint64_t number, const std::vector<unsigned 
   auto old = storage.chunks.find(number);
   if (old != storage.chunks.end())
     extent_->Retire(old->second.file, RoundUp(old->second.stored, kExtentPage));
-  const StoredChunk where{at, static_cast<uint32_t>(stored.size()),
-                          static_cast<uint32_t>(GetLe(stored.data() + stored.size() - 4, 4))};
+  const StoredChunk where{at, static_cast<uint32_t>(stored_bytes),
+                          static_cast<uint32_t>(GetLe(stored + stored_bytes - 4, 4))};
   storage.chunks[number] = where;
-  // What was just written is likely read again soon (the chunk appended to,
-  // a region being revised); a chunk of records that appending completed is
-  // not, and would only crowd the cache while records stream past.
+  // What leaves unfinished is likely read again soon (the chunk appended
+  // to, a region being revised); a chunk whose puts completed it, or a
+  // record chunk that appending filled, is not: its bytes serve the next
+  // chunk's puts instead of crowding the cache while records stream past.
   const ChunkGrid grid =
       MakeChunkGrid(schema_, schema_.vars[static_cast<size_t>(varid)], storage.lengths);
-  if (grid.is_record && grid.StoredBytes(number, schema_.numrecs) == grid.chunk_bytes)
-    return ZV_NOERR;
-  extent_->cache().Insert(ChunkCache::Key{where.file, where.stored, where.check},
-                          std::make_shared<const std::vector<unsigned char>>(std::move(*raw)));
+  const bool streamed_past =
+      grid.is_record && grid.StoredBytes(number, schema_.numrecs) == grid.chunk_bytes;
+  if (keep_decoded && !streamed_past)
+    extent_->cache().Insert(ChunkCache::Key{where.file, where.stored, where.check},
+                            std::make_shared<const std::vector<unsigned char>>(std::move(*raw)));
+  else
+    extent_->buffers().Recycle(std::move(*raw));
   return ZV_NOERR;
 }
 
@@ -74,7 +80,8 @@ int OpenFile::StoreBuffered(const std::vector<ChunkBuffers::Key>& keys) {
       std::vector<unsigned char> raw = buffers.Take(key);
       // A group places chunks together, at its next commit (mpi_chunks.cpp).
       int status = collective_ ? HoldChunk(key.first, key.second, std::move(stored[i]))
-                               : PlaceChunk(key.first, key.second, stored[i], &raw);
+                               : PlaceChunk(key.first, key.second, stored[i].data(),
+                                            stored[i].size(), &raw, true);
       if (status != ZV_NOERR) {
         buffers.Insert(key, std::move(raw));
         return status;
@@ -84,7 +91,61 @@ int OpenFile::StoreBuffered(const std::vector<ChunkBuffers::Key>& keys) {
   return ZV_NOERR;
 }
 
-int OpenFile::FlushChunks() { return StoreBuffered(extent_->buffers().Keys()); }
+int OpenFile::StartStoring(const ChunkBuffers::Key& key) {
+  const ChunkedStorage& storage = *extent_->ChunkingOf(key.first);
+  const ChunkGrid grid =
+      MakeChunkGrid(schema_, schema_.vars[static_cast<size_t>(key.first)], storage.lengths);
+  ChunkEncoding e;
+  e.codec = static_cast<Codec>(storage.codec);
+  e.level = storage.level;
+  e.filter = storage.shuffle ? Filter::kShuffle : Filter::kNone;
+  e.width = static_cast<int>(grid.element);
+  ChunkBuffers& buffers = extent_->buffers();
+  std::vector<unsigned char> raw = buffers.Take(key);
+  // Records past the count were never written: storing them would only pad
+  // the chunk.
+  const uint64_t bytes = grid.StoredBytes(key.second, schema_.numrecs);
+  int status = extent_->encodes().Start(key, e, static_cast<size_t>(bytes), &raw);
+  if (status != ZV_NOERR) {
+    buffers.Insert(key, std::move(raw));
+    return status;
+  }
+  // One more than the threads keeps every thread encoding while the caller
+  // fills the next chunk; the memory held stays a few chunks.
+  return PlaceEncoded(CodecThreads() + 1);
+}
+
+int OpenFile::PlaceEncoded(size_t in_flight) {
+  ChunkEncodes& encodes = extent_->encodes();
+  // Placing only when the bound asks keeps the file's writes in an order
+  // that the puts alone decide, however fast the threads run.
+  while (encodes.size() > in_flight) {
+    std::unique_ptr<ChunkEncodes::Entry> e = encodes.TakeOldest();
+    int status = e->status;
+    if (status == ZV_NOERR && collective_) {
+      // A group places chunks together, at its next commit (mpi_chunks.cpp).
+      status =
+          HoldChunk(e->key.first, e->key.second,
+                    std::vector<unsigned char>(e->stored.get(), e->stored.get() + e->stored_bytes));
+      if (status == ZV_NOERR) continue;
+    } else if (status == ZV_NOERR) {
+      status =
+          PlaceChunk(e->key.first, e->key.second, e->stored.get(), e->stored_bytes, &e->raw, false);
+    }
+    if (status != ZV_NOERR) {
+      // Still the newest bytes of the chunk, unless puts came back to it.
+      if (extent_->buffers().Find(e->key) == nullptr && encodes.Find(e->key) == nullptr)
+        extent_->buffers().Insert(e->key, std::move(e->raw));
+      return status;
+    }
+  }
+  return ZV_NOERR;
+}
+
+int OpenFile::FlushChunks() {
+  int status = PlaceEncoded(0);
+  return status != ZV_NOERR ? status : StoreBuffered(extent_->buffers().Keys());
+}
 
 int OpenFile::EvictChunks() {
   // A batch at a time, so that the codec threads share the work.

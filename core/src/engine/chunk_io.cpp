@@ -78,12 +78,17 @@ void NoteChunkDamage(const ChunkGrid& grid, const std::string& name, uint64_t nu
 
 int ReadChunk(const FileIo& io, const ChunkGrid& grid, const std::string& name, uint64_t number,
               const StoredChunk& where, const FillElement& fill, unsigned char* out) {
-  std::vector<unsigned char> stored;
+  // Kept from chunk to chunk: a fresh buffer would be zeroed and faulted in
+  // for every chunk read (and given back when a huge chunk grew it).
+  thread_local std::vector<unsigned char> stored;
   ChunkHeader header;
   int status = ReadCheckedFrame(io, grid, where, &stored, &header);
-  if (status == ZV_ECORRUPT) NoteChunkDamage(grid, name, number);
-  if (status != ZV_NOERR) return status;
-  return DecodeFrame(grid, name, number, stored, header, fill, out);
+  if (status == ZV_NOERR)
+    status = DecodeFrame(grid, name, number, stored, header, fill, out);
+  else if (status == ZV_ECORRUPT)
+    NoteChunkDamage(grid, name, number);
+  if (stored.capacity() > kKeptFilterBytes) std::vector<unsigned char>().swap(stored);
+  return status;
 }
 
 int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const std::string& name,

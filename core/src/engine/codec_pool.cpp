@@ -39,15 +39,31 @@ size_t ThreadsWanted() {
   return std::min(cores, kMaxThreads);
 }
 
-struct Job {
+}  // namespace
+
+struct PoolJob {
   const std::function<int(size_t)>* fn = nullptr;
+  std::function<int(size_t)> owned;  // a started task's own function
   size_t n = 0;
   std::atomic<size_t> next{0};
   std::mutex mutex;
   std::condition_variable finished;
   size_t done = 0;
   int status = ZV_NOERR;
+  bool Done() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return done == n;
+  }
+  int Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return done == n; });
+    return status;
+  }
 };
+
+namespace {
+
+using Job = PoolJob;
 
 // A task's status.  Nothing thrown may leave it: on a worker there is no
 // one to catch it, and on the caller it would skip the wait for the workers
@@ -98,16 +114,32 @@ class Pool {
     auto job = std::make_shared<Job>();
     job->fn = &fn;
     job->n = n;
+    Queue(job);
+    RunTasks(job.get());
+    Drop(job);
+    return job->Wait();
+  }
+
+  void Queue(const std::shared_ptr<Job>& job) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       jobs_.push_back(job);
     }
     wake_.notify_all();
+  }
+
+  // Runs what is left of the oldest queued job on this thread; false when
+  // nothing is queued.
+  bool Help() {
+    std::shared_ptr<Job> job;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (jobs_.empty()) return false;
+      job = jobs_.front();
+    }
     RunTasks(job.get());
     Drop(job);
-    std::unique_lock<std::mutex> lock(job->mutex);
-    job->finished.wait(lock, [&] { return job->done == job->n; });
-    return job->status;
+    return true;
   }
 
  private:
@@ -155,6 +187,34 @@ Pool* ThePool() {
 }
 
 }  // namespace
+
+CodecTask::CodecTask(std::function<int()> fn) : job_(std::make_shared<PoolJob>()) {
+  job_->owned = [task = std::move(fn)](size_t) { return task(); };
+  job_->fn = &job_->owned;
+  job_->n = 1;
+  Pool* pool = ThePool();
+  if (pool != nullptr && pool->Usable())
+    pool->Queue(job_);
+  else
+    RunTasks(job_.get());
+}
+
+CodecTask::~CodecTask() {
+  if (job_) Wait();
+}
+
+bool CodecTask::Done() const { return job_->Done(); }
+
+int CodecTask::Wait() {
+  // Waiting is time the caller's thread can spend on queued tasks: with
+  // it, all ZARVO_THREADS threads encode while the caller keeps tasks
+  // coming.
+  Pool* pool = ThePool();
+  while (!job_->Done()) {
+    if (pool == nullptr || !pool->Usable() || !pool->Help()) break;
+  }
+  return job_->Wait();
+}
 
 size_t CodecThreads() {
   static const size_t threads = ThreadsWanted();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace zarvo {
 namespace internal {
@@ -29,6 +30,28 @@ int ParallelFor(size_t n, const std::function<int(size_t)>& fn);
 // of more than one task), is refused every thread after the first `limit`,
 // as the system refuses them when it has no more to give.
 void LimitPoolThreadsForTesting(size_t limit);
+
+struct PoolJob;
+
+// One task handed to the pool, which the caller goes on without and waits
+// for later; without a pool (one thread, or a forked child) it runs at once,
+// on the caller.  One thread owns a CodecTask; what fn touches must stay
+// untouched by others until Wait returns.
+class CodecTask {
+ public:
+  explicit CodecTask(std::function<int()> fn);
+  ~CodecTask();  // waits for the task
+  CodecTask(const CodecTask&) = delete;
+  CodecTask& operator=(const CodecTask&) = delete;
+
+  bool Done() const;
+  // Returns fn's status once it has ended; meanwhile this thread runs tasks
+  // still queued on the pool (this one's, or others').
+  int Wait();
+
+ private:
+  std::shared_ptr<PoolJob> job_;
+};
 
 }  // namespace internal
 }  // namespace zarvo

@@ -18,6 +18,7 @@
 
 #include "engine/chunk_buffers.h"
 #include "engine/chunk_cache.h"
+#include "engine/chunk_encodes.h"
 #include "engine/write_behind.h"
 #include "format/extent_codec.h"
 
@@ -43,6 +44,8 @@ class ExtentStore {
   const ChunkedStorage* ChunkingOf(int v) const;
   ChunkBuffers& buffers() { return buffers_; }
   const ChunkBuffers& buffers() const { return buffers_; }
+  ChunkEncodes& encodes() { return encodes_; }
+  const ChunkEncodes& encodes() const { return encodes_; }
   ChunkCache& cache() const { return cache_; }
   // New pages for a stored chunk, and pages of a chunk no longer current,
   // freed by the next commit (a header on disk may still name them).
@@ -101,6 +104,7 @@ class ExtentStore {
   WriteBehind pending_;
   ChunkBuffers buffers_{std::max<size_t>(ChunkCacheBytes(), 1)};
   mutable ChunkCache cache_{ChunkCacheBytes()};
+  ChunkEncodes encodes_;
   std::vector<FreeRange> retired_;
   bool chunks_unsynced_ = false;
 };

@@ -29,6 +29,7 @@
 #include "engine/mpi_chunks.h"
 #include "engine/open_file.h"
 #include "engine/os_error.h"
+#include "format/fill_value.h"
 
 namespace zarvo {
 namespace internal {
@@ -45,9 +46,17 @@ int OpenFile::ReloadHeldChunk(int varid, uint64_t number, const ChunkGrid& grid,
   std::vector<unsigned char> stored = held_->Take({varid, number});
   if (stored.empty()) return ZV_NOERR;
   out->resize(static_cast<size_t>(grid.chunk_bytes));
+  // A record chunk holds the records below the count it was encoded at; the
+  // rest were never written.
+  size_t decoded = 0;
+  int status = StoredChunkLength(stored.data(), stored.size(), &decoded);
+  if (status == ZV_NOERR && !grid.AdmitsDecoded(decoded)) status = ZV_ECORRUPT;
   ChunkScratch scratch;
-  int status =
-      DecodeChunk(stored.data(), stored.size(), out->data(), out->size(), &scratch, nullptr);
+  if (status == ZV_NOERR)
+    status = DecodeChunk(stored.data(), stored.size(), out->data(), decoded, &scratch, nullptr);
+  if (status == ZV_NOERR)
+    RepeatElement(VariableFill(schema_.vars[static_cast<size_t>(varid)]), 0, out->data() + decoded,
+                  out->size() - decoded);
   if (status != ZV_NOERR) {
     held_->Hold({varid, number}, std::move(stored));
     return status;

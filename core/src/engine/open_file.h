@@ -219,12 +219,19 @@ class OpenFile {
                            unsigned char* out) const;
   int EncodeChunkOf(int varid, uint64_t number, const std::vector<unsigned char>& raw,
                     std::vector<unsigned char>* stored) const;
-  int PlaceChunk(int varid, uint64_t number, const std::vector<unsigned char>& stored,
-                 std::vector<unsigned char>* raw);
+  // Writes a stored chunk to new pages and names it in the index; raw, its
+  // decoded bytes, goes to the cache when keep_decoded, else back to the
+  // buffers' spares.
+  int PlaceChunk(int varid, uint64_t number, const unsigned char* stored, size_t stored_bytes,
+                 std::vector<unsigned char>* raw, bool keep_decoded);
   // Encodes buffered chunks and writes them to new pages (chunk_flush.cpp):
   // the given ones, all of them, or the oldest while the buffers are over
   // their limit.
   int StoreBuffered(const std::vector<ChunkBuffers::Key>& keys);
+  // A chunk whose puts are done leaves the buffers for the pool; the oldest
+  // encoded ones are placed while more than `in_flight` are on their way.
+  int StartStoring(const ChunkBuffers::Key& key);
+  int PlaceEncoded(size_t in_flight);
   int FlushChunks();
   int EvictChunks();
   int WriteExtentBytes(int varid, uint64_t logical, const unsigned char* data, uint64_t n);

@@ -110,6 +110,12 @@ int DecodeCheckedChunk(const void* stored, const ChunkHeader& h, void* out, Chun
   return ZV_NOERR;
 }
 
+void TrimChunkScratch(ChunkScratch* scratch) {
+  constexpr size_t kKeptFilterBytes = size_t{4} << 20;
+  if (scratch->filtered.capacity() > kKeptFilterBytes)
+    std::vector<unsigned char>().swap(scratch->filtered);
+}
+
 int StoredChunkLength(const void* stored, size_t n, size_t* decompressed) {
   ChunkHeader h;
   if (stored == nullptr || !ReadFrame(static_cast<const unsigned char*>(stored), n, &h))

@@ -58,6 +58,11 @@ struct ChunkScratch {
   std::vector<unsigned char> filtered;
 };
 
+// Gives back a filter buffer grown past a few MiB, so that a thread that
+// once met huge chunks does not hold as much for the rest of the process;
+// a smaller one stays for the next chunk.
+void TrimChunkScratch(ChunkScratch* scratch);
+
 // ZV_NOERR when the encoding can be written: a codec id, a level in effect
 // for it, a filter id, a filter width of 1, 2, 4 or 8.  ZV_EINVAL otherwise.
 int CheckEncoding(const ChunkEncoding& encoding);

@@ -23,12 +23,17 @@ namespace internal {
 class ChunkCache {
  public:
   using Bytes = std::shared_ptr<const std::vector<unsigned char>>;
+  // The variable belongs to the key: the decoded bytes of a chunk stored
+  // with fewer records than it has room for hold its own variable's fill
+  // in the rest, and pages that chunk left may come to hold the very same
+  // stored bytes for another variable.
   struct Key {
+    int varid;
     uint64_t file;
     uint32_t stored;
     uint32_t check;
     bool operator<(const Key& o) const {
-      return std::tie(file, stored, check) < std::tie(o.file, o.stored, o.check);
+      return std::tie(varid, file, stored, check) < std::tie(o.varid, o.file, o.stored, o.check);
     }
   };
 

@@ -32,8 +32,10 @@ int ChunkEncodes::Start(const ChunkBuffers::Key& key, const ChunkEncoding& encod
   entry->raw = std::move(*raw);
   Entry* e = entry.get();
   entry->task = std::make_unique<CodecTask>([e, encoding, bytes, bound] {
-    return e->status = EncodeChunk(encoding, e->raw.data(), bytes, e->stored.get(), bound,
-                                   &e->stored_bytes, &EncoderScratch());
+    e->status = EncodeChunk(encoding, e->raw.data(), bytes, e->stored.get(), bound,
+                            &e->stored_bytes, &EncoderScratch());
+    TrimChunkScratch(&EncoderScratch());
+    return e->status;
   });
   entries_.push_back(std::move(entry));
   return ZV_NOERR;

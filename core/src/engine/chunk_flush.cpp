@@ -45,7 +45,7 @@ int OpenFile::PlaceChunk(int varid, uint64_t number, const unsigned char* stored
   const bool streamed_past =
       grid.is_record && grid.StoredBytes(number, schema_.numrecs) == grid.chunk_bytes;
   if (keep_decoded && !streamed_past)
-    extent_->cache().Insert(ChunkCache::Key{where.file, where.stored, where.check},
+    extent_->cache().Insert(ChunkCache::Key{varid, where.file, where.stored, where.check},
                             std::make_shared<const std::vector<unsigned char>>(std::move(*raw)));
   else
     extent_->buffers().Recycle(std::move(*raw));

@@ -13,9 +13,9 @@ namespace zarvo {
 namespace internal {
 namespace {
 
-// Shuffled chunks up to this size keep their filter buffer on the thread
-// for the next one; a larger one gives it back, so that one read of huge
-// chunks does not leave every codec thread holding as much for good.
+// A thread's buffer for stored chunks up to this size stays for the next
+// one; a larger one is given back, so that one read of huge chunks does not
+// leave every codec thread holding as much for good.
 constexpr size_t kKeptFilterBytes = size_t{4} << 20;
 
 ChunkScratch& ThreadScratch() {
@@ -23,10 +23,7 @@ ChunkScratch& ThreadScratch() {
   return scratch;
 }
 
-void TrimThreadScratch() {
-  std::vector<unsigned char>& filtered = ThreadScratch().filtered;
-  if (filtered.capacity() > kKeptFilterBytes) std::vector<unsigned char>().swap(filtered);
-}
+void TrimThreadScratch() { TrimChunkScratch(&ThreadScratch()); }
 
 // Reads the frame of the stored chunk and checks all of it against the
 // index entry and the grid before the caller allocates the chunk's decoded
@@ -91,10 +88,10 @@ int ReadChunk(const FileIo& io, const ChunkGrid& grid, const std::string& name, 
   return status;
 }
 
-int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const std::string& name,
-               uint64_t number, const StoredChunk& where, const FillElement& fill,
-               ChunkCache::Bytes* out) {
-  const ChunkCache::Key key{where.file, where.stored, where.check};
+int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, int varid,
+               const std::string& name, uint64_t number, const StoredChunk& where,
+               const FillElement& fill, ChunkCache::Bytes* out) {
+  const ChunkCache::Key key{varid, where.file, where.stored, where.check};
   *out = cache.Find(key);
   if (*out && (*out)->size() == grid.chunk_bytes) return ZV_NOERR;
   out->reset();  // an entry of another size is no answer, even on failure

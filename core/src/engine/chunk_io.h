@@ -29,10 +29,11 @@ namespace internal {
 int ReadChunk(const FileIo& io, const ChunkGrid& grid, const std::string& name, uint64_t number,
               const StoredChunk& where, const FillElement& fill, unsigned char* out);
 
-// The same through the file's cache of decoded chunks (filling it).
-int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, const std::string& name,
-               uint64_t number, const StoredChunk& where, const FillElement& fill,
-               ChunkCache::Bytes* out);
+// The same through the file's cache of decoded chunks (filling it), for
+// chunk `number` of variable varid.
+int LoadStored(const FileIo& io, ChunkCache& cache, const ChunkGrid& grid, int varid,
+               const std::string& name, uint64_t number, const StoredChunk& where,
+               const FillElement& fill, ChunkCache::Bytes* out);
 
 // Notes on this thread that chunk `number` of the variable is damaged.
 void NoteChunkDamage(const ChunkGrid& grid, const std::string& name, uint64_t number);

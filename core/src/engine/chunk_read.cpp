@@ -73,7 +73,7 @@ int OpenFile::GetChunkedFrom(const Schema& schema, const ExtentStore& store, int
     }
     const int decoding = ParallelFor(n, [&](size_t i) {
       if (where[i] == nullptr) return static_cast<int>(ZV_NOERR);
-      return statuses[i] = LoadStored(*io_, store.cache(), grid, var.name,
+      return statuses[i] = LoadStored(*io_, store.cache(), grid, varid, var.name,
                                       grid.Number(coords[i].data()), *where[i], fill, &decoded[i]);
     });
     for (size_t i = 0; i < n; ++i) {
@@ -127,7 +127,7 @@ int OpenFile::GetChunkedFrom(const Schema& schema, const ExtentStore& store, int
   const int decoding = ParallelFor(direct.size(), [&](size_t i) {
     const DirectChunk& d = direct[i];
     ChunkCache::Bytes cached =
-        store.cache().Find(ChunkCache::Key{d.where->file, d.where->stored, d.where->check});
+        store.cache().Find(ChunkCache::Key{varid, d.where->file, d.where->stored, d.where->check});
     if (cached && cached->size() == grid.chunk_bytes) {
       std::memcpy(d.out, cached->data(), cached->size());
       return static_cast<int>(ZV_NOERR);

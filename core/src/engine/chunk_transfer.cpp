@@ -69,8 +69,8 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
         loaded = buffers.Spare(static_cast<size_t>(grid.chunk_bytes));
       } else if (!whole && stored != storage.chunks.end()) {
         ChunkCache::Bytes old;
-        int status = LoadStored(*io_, extent_->cache(), grid, var.name, key.second, stored->second,
-                                fill, &old);
+        int status = LoadStored(*io_, extent_->cache(), grid, varid, var.name, key.second,
+                                stored->second, fill, &old);
         if (status != ZV_NOERR) return status;
         loaded = *old;
       } else {

@@ -48,15 +48,15 @@ struct PoolJob {
   std::atomic<size_t> next{0};
   std::mutex mutex;
   std::condition_variable finished;
-  size_t done = 0;
+  // Counted under the mutex, and atomic so that a forked child, which must
+  // not take a lock that a thread left behind in the parent may hold, can
+  // still read it (with status, written before it) by itself.
+  std::atomic<size_t> done{0};
   int status = ZV_NOERR;
-  bool Done() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return done == n;
-  }
+  bool Done() const { return done.load() == n; }
   int Wait() {
     std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [&] { return done == n; });
+    finished.wait(lock, [&] { return done.load() == n; });
     return status;
   }
 };
@@ -88,7 +88,7 @@ void RunTasks(Job* job) {
     const int status = RunTask(*job->fn, i);
     std::lock_guard<std::mutex> lock(job->mutex);
     if (status != ZV_NOERR && job->status == ZV_NOERR) job->status = status;
-    if (++job->done == job->n) job->finished.notify_all();
+    if (job->done.fetch_add(1) + 1 == job->n) job->finished.notify_all();
   }
 }
 
@@ -206,10 +206,16 @@ CodecTask::~CodecTask() {
 bool CodecTask::Done() const { return job_->Done(); }
 
 int CodecTask::Wait() {
+  Pool* pool = ThePool();
+  if (pool != nullptr && !pool->Usable()) {
+    // A child made by fork: the pool's threads stayed in the parent.  A
+    // task that ended before the fork has its status; any other never ends
+    // here, and nothing here may wait for it or take its lock.
+    return job_->Done() ? job_->status : ZV_EFORKED;
+  }
   // Waiting is time the caller's thread can spend on queued tasks: with
   // it, all ZARVO_THREADS threads encode while the caller keeps tasks
   // coming.
-  Pool* pool = ThePool();
   while (!job_->Done()) {
     if (pool == nullptr || !pool->Usable() || !pool->Help()) break;
   }

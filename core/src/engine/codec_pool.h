@@ -46,7 +46,9 @@ class CodecTask {
 
   bool Done() const;
   // Returns fn's status once it has ended; meanwhile this thread runs tasks
-  // still queued on the pool (this one's, or others').
+  // still queued on the pool (this one's, or others').  In a child made by
+  // fork, a task handed to the parent's pool that had not ended at the fork
+  // never ends: ZV_EFORKED at once.
   int Wait();
 
  private:

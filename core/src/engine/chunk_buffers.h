@@ -38,11 +38,18 @@ class ChunkBuffers {
   std::vector<unsigned char> Take(const Key& key);
   bool empty() const { return entries_.empty(); }
   // Chunks that puts have completed, to go out together (a batch encodes
-  // on several threads at once): how many are marked, and those of them
-  // still held, once each.
-  void MarkComplete(const Key& key) { complete_.push_back(key); }
+  // on several threads at once): how many are marked, the bytes they held
+  // when marked, and those of them still held, once each.
+  void MarkComplete(const Key& key);
   size_t complete() const { return complete_.size(); }
+  size_t complete_bytes() const { return complete_bytes_; }
   std::vector<Key> TakeComplete();
+  // A chunk's bytes that left, kept for the next chunk that appending
+  // starts (one at a time, and only a small one): the pages stay mapped
+  // instead of being returned and faulted in again.  Reused(n) gives n
+  // bytes of any content, those kept when they are n.
+  void Recycle(std::vector<unsigned char> bytes);
+  std::vector<unsigned char> Reused(size_t n);
   // Every key held, in variable and chunk order.
   std::vector<Key> Keys() const;
 
@@ -56,6 +63,10 @@ class ChunkBuffers {
   std::map<Key, Entry> entries_;
   std::list<Key> order_;  // most recently used first
   std::vector<Key> complete_;
+  size_t complete_bytes_ = 0;
+  std::vector<unsigned char> spare_;
+  Key recent_key_{-1, 0};  // the most recently used, while recent_ is set
+  std::vector<unsigned char>* recent_ = nullptr;
 };
 
 }  // namespace internal

@@ -85,6 +85,9 @@ bool OpenFile::IsChunked(int varid) const {
 
 int OpenFile::PutChunked(int varid, const long* start, const long* count, const void* values,
                          ValueKind kind) {
+  bool appended = false;
+  int appending = AppendRecords(varid, start, count, values, kind, &appended);
+  if (appended || appending != ZV_NOERR) return appending;
   const Variable& var = schema_.vars[static_cast<size_t>(varid)];
   const ChunkedStorage& storage = *extent_->ChunkingOf(varid);
   const ChunkGrid grid = MakeChunkGrid(schema_, var, storage.lengths);
@@ -131,15 +134,11 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
                     return 0;
                   });
     // Records are appended in order: a chunk whose last record this put
-    // completes will not change again soon, and goes out with the next
-    // batch of such chunks, so that appending streams instead of holding
-    // chunks until the buffers fill.
+    // completes will not change again soon, and leaves now, so that
+    // appending streams instead of holding chunks until the buffers fill.
     if (slab.CompletesRecordChunk(grid)) {
-      buffers.MarkComplete(key);
-      if (buffers.complete() >= 2 * CodecThreads()) {
-        int status = StoreBuffered(buffers.TakeComplete());
-        if (status != ZV_NOERR) return status;
-      }
+      int status = ChunkCompleted(key);
+      if (status != ZV_NOERR) return status;
     }
     return EvictChunks();
   });

@@ -23,13 +23,17 @@ bool Reserve(std::vector<unsigned char>* buffer, size_t n) {
   }
 }
 
-void WriteFrame(const ChunkHeader& h, unsigned char* out, size_t* stored) {
+void WriteHeader(const ChunkHeader& h, unsigned char* out) {
   out[0] = static_cast<unsigned char>(h.codec);
   out[1] = static_cast<unsigned char>(h.filter);
   out[2] = static_cast<unsigned char>(h.width);
   out[3] = 0;
   PutLe(out + 4, h.decompressed, 4);
   PutLe(out + 8, h.payload, 4);
+}
+
+void WriteFrame(const ChunkHeader& h, unsigned char* out, size_t* stored) {
+  WriteHeader(h, out);
   size_t end = kChunkHeaderBytes + h.payload;
   PutLe(out + end, Crc32c(out, end), 4);
   *stored = end + 4;
@@ -87,6 +91,11 @@ int EncodeChunk(const ChunkEncoding& e, const void* raw, size_t n, void* out, si
   }
   WriteFrame(h, frame, stored);
   return ZV_NOERR;
+}
+
+uint32_t FrameRawChunk(int width, const void* raw, size_t n, unsigned char* header) {
+  WriteHeader(ChunkHeader{Codec::kNone, Filter::kNone, width, n, n}, header);
+  return Crc32cExtend(Crc32c(header, kChunkHeaderBytes), raw, n);
 }
 
 int CheckChunkFrame(const void* stored, size_t n, size_t expected, ChunkHeader* header) {

@@ -76,6 +76,13 @@ size_t StoredChunkBound(const ChunkEncoding& encoding, size_t n);
 int EncodeChunk(const ChunkEncoding& encoding, const void* raw, size_t n, void* out,
                 size_t capacity, size_t* stored, ChunkScratch* scratch);
 
+// The frame that EncodeChunk makes for n raw bytes stored as they are
+// (codec none, elements of `width` bytes): its header into
+// header[0..kChunkHeaderBytes), and the CRC-32C that ends it returned, so
+// that the header, the bytes and the check can be written where they lie,
+// without copying the bytes into one buffer.  n <= kMaxChunkBytes.
+uint32_t FrameRawChunk(int width, const void* raw, size_t n, unsigned char* header);
+
 // Decodes the n stored bytes into exactly `expected` bytes at out and, when
 // `header` is not null, reports the header found.  ZV_NOERR; ZV_ECORRUPT
 // (length, CRC-32C, a header field, or a payload that does not decode to

@@ -12,10 +12,13 @@ const std::vector<unsigned char>* ChunkBuffers::Find(const Key& key) const {
 }
 
 std::vector<unsigned char>* ChunkBuffers::Touch(const Key& key) {
+  // Appending touches one chunk put after put: it is the most recent already.
+  if (recent_ != nullptr && key == recent_key_) return recent_;
   auto it = entries_.find(key);
   if (it == entries_.end()) return nullptr;
   order_.splice(order_.begin(), order_, it->second.place);
-  return &it->second.bytes;
+  recent_key_ = key;
+  return recent_ = &it->second.bytes;
 }
 
 std::vector<unsigned char>* ChunkBuffers::Insert(const Key& key, std::vector<unsigned char> bytes) {
@@ -24,7 +27,8 @@ std::vector<unsigned char>* ChunkBuffers::Insert(const Key& key, std::vector<uns
   Entry& e = entries_[key];
   e.bytes = std::move(bytes);
   e.place = order_.begin();
-  return &e.bytes;
+  recent_key_ = key;
+  return recent_ = &e.bytes;
 }
 
 std::vector<unsigned char> ChunkBuffers::Take(const Key& key) {
@@ -32,6 +36,7 @@ std::vector<unsigned char> ChunkBuffers::Take(const Key& key) {
   std::vector<unsigned char> bytes = std::move(it->second.bytes);
   order_.erase(it->second.place);
   entries_.erase(it);
+  if (key == recent_key_) recent_ = nullptr;
   bytes_ -= bytes.size();
   return bytes;
 }
@@ -44,7 +49,9 @@ std::vector<ChunkBuffers::Key> ChunkBuffers::Oldest(size_t n) const {
 }
 
 void ChunkBuffers::Recycle(std::vector<unsigned char> bytes) {
-  if (spares_.size() < 2) spares_.push_back(std::move(bytes));
+  // Larger chunks are rare and would pin their memory until the file closes.
+  constexpr size_t kLargestKept = size_t{4} << 20;
+  if (spares_.size() < 2 && bytes.size() <= kLargestKept) spares_.push_back(std::move(bytes));
 }
 
 std::vector<unsigned char> ChunkBuffers::Spare(size_t n) {

@@ -37,8 +37,9 @@ class ChunkBuffers {
   std::vector<Key> Oldest(size_t n) const;
   std::vector<unsigned char> Take(const Key& key);
   bool empty() const { return entries_.empty(); }
-  // Bytes of a chunk no longer wanted, kept (a couple at most) for the next
-  // chunk that puts will cover whole: its pages are already in memory.
+  // Bytes of a chunk no longer wanted, kept (a couple at most, of a few
+  // MiB each) for the next chunk that puts will cover whole or appending
+  // starts: its pages are already in memory.
   void Recycle(std::vector<unsigned char> bytes);
   // n bytes of no particular value: a recycled buffer when one fits.
   std::vector<unsigned char> Spare(size_t n);
@@ -55,6 +56,8 @@ class ChunkBuffers {
   std::map<Key, Entry> entries_;
   std::list<Key> order_;  // most recently used first
   std::vector<std::vector<unsigned char>> spares_;
+  Key recent_key_{-1, 0};  // the most recently used, while recent_ is set
+  std::vector<unsigned char>* recent_ = nullptr;
 };
 
 }  // namespace internal

@@ -38,6 +38,9 @@ bool OpenFile::IsChunked(int varid) const {
 
 int OpenFile::PutChunked(int varid, const long* start, const long* count, const void* values,
                          ValueKind kind) {
+  bool appended = false;
+  int appending = AppendRecords(varid, start, count, values, kind, &appended);
+  if (appended || appending != ZV_NOERR) return appending;
   const Variable& var = schema_.vars[static_cast<size_t>(varid)];
   const ChunkedStorage& storage = *extent_->ChunkingOf(varid);
   const ChunkGrid grid = MakeChunkGrid(schema_, var, storage.lengths);
@@ -94,11 +97,10 @@ int OpenFile::PutChunked(int varid, const long* start, const long* count, const 
                     return 0;
                   });
     // Records are appended in order: a chunk whose last record this put
-    // completes will not change again soon, and is encoded at once while
-    // the puts go on, so that appending streams instead of holding chunks
-    // until the buffers fill.
+    // completes will not change again soon, and leaves now, so that
+    // appending streams instead of holding chunks until the buffers fill.
     if (slab.CompletesRecordChunk(grid)) {
-      int status = StartStoring(key);
+      int status = ChunkCompleted(key);
       if (status != ZV_NOERR) return status;
     }
     return EvictChunks();

@@ -210,6 +210,15 @@ class OpenFile {
   int PutChunked(int varid, const long* start, const long* count, const void* values,
                  ValueKind kind);
   int GetChunked(int varid, const long* start, const long* count, unsigned char* out) const;
+  // Appending (chunk_append.cpp): a put of whole records of a record
+  // variable chunked by whole records, written straight into its chunk
+  // buffers; *handled is false, and nothing done, for any other put.
+  int AppendRecords(int varid, const long* start, const long* count, const void* values,
+                    ValueKind kind, bool* handled);
+  // A chunk whose last record a put wrote: stored now, or with the next
+  // batch of such chunks when it is encoded.
+  int ChunkCompleted(const ChunkBuffers::Key& key);
+  int StoreRawChunk(const ChunkBuffers::Key& key);
   // The same through a header other than the one held (reader_retry.cpp).
   int GetChunkedFrom(const Schema& schema, const ExtentStore& store, int varid, const long* start,
                      const long* count, unsigned char* out) const;

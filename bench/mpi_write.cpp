@@ -125,16 +125,30 @@ int main(int argc, char** argv) {
     if (job.rank == 0) MPI_File_delete(path.c_str(), MPI_INFO_NULL);
     MPI_Barrier(MPI_COMM_WORLD);
   };
-  for (int t = 0; t < trials; ++t) {
-    fresh(raw);
-    direct.push_back(Slowest(Direct(job, raw)));
-    fresh(zv);
-    independent.push_back(Slowest(Zarvo(job, zv, false)));
-    fresh(zv);
-    collective.push_back(Slowest(Zarvo(job, zv, true)));
-    fresh(zv);
-    compressed.push_back(Slowest(Zarvo(job, zv, false, true)));
-  }
+  // The variants take turns in a rotating order: on this filesystem the
+  // trial right after another's large write and delete is slowed by that
+  // write's aftermath, whichever variant it is.
+  auto run = [&](int variant) {
+    switch (variant) {
+      case 0:
+        fresh(raw);
+        direct.push_back(Slowest(Direct(job, raw)));
+        break;
+      case 1:
+        fresh(zv);
+        independent.push_back(Slowest(Zarvo(job, zv, false)));
+        break;
+      case 2:
+        fresh(zv);
+        collective.push_back(Slowest(Zarvo(job, zv, true)));
+        break;
+      default:
+        fresh(zv);
+        compressed.push_back(Slowest(Zarvo(job, zv, false, true)));
+    }
+  };
+  for (int t = 0; t < trials; ++t)
+    for (int v = 0; v < 4; ++v) run((t + v) % 4);
   if (job.rank == 0) {
     // The best trial as well: on a shared machine it shows the cost of the
     // work itself, the median that of the work among the neighbours'.

@@ -39,20 +39,26 @@ void Unshuffle(const unsigned char* in, size_t count, unsigned char* out) {
 
 bool IsFilterWidth(int width) { return width == 1 || width == 2 || width == 4 || width == 8; }
 
-void ByteShuffle(const void* in, size_t n, int width, void* out) {
+namespace {
+
+// Shuffle or unshuffle: the whole elements through the width's own loop;
+// the bytes past them, and every byte of an element width without one, as
+// they are.
+template <bool kForward>
+void Transpose(const void* in, size_t n, int width, void* out) {
   const auto* src = static_cast<const unsigned char*>(in);
   auto* dst = static_cast<unsigned char*>(out);
   size_t count = n / static_cast<size_t>(width);
   size_t whole = count * static_cast<size_t>(width);
   switch (width) {
     case 2:
-      Shuffle<2>(src, count, dst);
+      kForward ? Shuffle<2>(src, count, dst) : Unshuffle<2>(src, count, dst);
       break;
     case 4:
-      Shuffle<4>(src, count, dst);
+      kForward ? Shuffle<4>(src, count, dst) : Unshuffle<4>(src, count, dst);
       break;
     case 8:
-      Shuffle<8>(src, count, dst);
+      kForward ? Shuffle<8>(src, count, dst) : Unshuffle<8>(src, count, dst);
       break;
     default:
       whole = 0;
@@ -60,25 +66,14 @@ void ByteShuffle(const void* in, size_t n, int width, void* out) {
   if (n > whole) std::memcpy(dst + whole, src + whole, n - whole);
 }
 
+}  // namespace
+
+void ByteShuffle(const void* in, size_t n, int width, void* out) {
+  Transpose<true>(in, n, width, out);
+}
+
 void ByteUnshuffle(const void* in, size_t n, int width, void* out) {
-  const auto* src = static_cast<const unsigned char*>(in);
-  auto* dst = static_cast<unsigned char*>(out);
-  size_t count = n / static_cast<size_t>(width);
-  size_t whole = count * static_cast<size_t>(width);
-  switch (width) {
-    case 2:
-      Unshuffle<2>(src, count, dst);
-      break;
-    case 4:
-      Unshuffle<4>(src, count, dst);
-      break;
-    case 8:
-      Unshuffle<8>(src, count, dst);
-      break;
-    default:
-      whole = 0;
-  }
-  if (n > whole) std::memcpy(dst + whole, src + whole, n - whole);
+  Transpose<false>(in, n, width, out);
 }
 
 }  // namespace internal

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -113,6 +114,20 @@ class Child {
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     Poll();
     return status_;
+  }
+
+  // The exit code, or -1 (the child is killed) when it outlives timeout_ms.
+  int WaitWithin(int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Running()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        Kill();
+        Wait();
+        return -1;
+      }
+      usleep(2000);
+    }
+    return Wait();
   }
 
  private:

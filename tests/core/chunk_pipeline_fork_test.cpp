@@ -21,19 +21,6 @@ constexpr int kChildTimeoutMs = 5000;
 constexpr long kChunkRecords = 4, kX = 1 << 16;
 constexpr long kRows = 6;
 
-int FinishChild(Child& child, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (child.Running()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      child.Kill();
-      child.Wait();
-      return -1;
-    }
-    usleep(2000);
-  }
-  return child.Wait();
-}
-
 int ValueAt(long r, long x) { return static_cast<int>((r * 7919 + x * 104729) % 100003); }
 
 struct ChildStep {
@@ -73,8 +60,7 @@ TEST_P(ForkWithChunksInFlight, ChildsCloseReturnsAndItsGetsSeeTheNewestValues) {
     zvclose(id);
     return 0;
   });
-  EXPECT_EQ(FinishChild(child, kChildTimeoutMs), 0)
-      << "-1: the child never returned from its close";
+  EXPECT_EQ(child.WaitWithin(kChildTimeoutMs), 0) << "-1: the child never returned from its close";
   ASSERT_EQ(zvclose(id), 0);
   ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id), 0);
   std::vector<int> got(values.size());

@@ -32,24 +32,10 @@ int OpenStatus(const std::string& path, int mode) {
   return st;
 }
 
-// The child's exit code, or -1 (the child is killed) when it outlives the timeout.
-int FinishChild(Child& child, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (child.Running()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      child.Kill();
-      child.Wait();
-      return -1;
-    }
-    usleep(2000);
-  }
-  return child.Wait();
-}
-
 // Runs fn in a forked child, bounded in time; its exit code.
 int RunBounded(const std::function<int()>& fn) {
   Child child([&](const Reporter&) { return fn(); });
-  return FinishChild(child, kChildTimeoutMs);
+  return child.WaitWithin(kChildTimeoutMs);
 }
 
 // What zverr says after a call, 0 when it succeeded.
@@ -165,7 +151,7 @@ class ForkedWriter : public ::testing::Test {
           return zvclose(writer) == 0 ? 0 : 4;
         },
         start);
-    ASSERT_EQ(FinishChild(child, kChildTimeoutMs), 0) << "the child could not read or close";
+    ASSERT_EQ(child.WaitWithin(kChildTimeoutMs), 0) << "the child could not read or close";
     const std::vector<long>& statuses = child.Poll();
     ASSERT_EQ(statuses.size(), calls.size());
     for (size_t i = 0; i < calls.size(); ++i) {

@@ -37,7 +37,19 @@ bool OpenFile::IsChunked(int varid) const {
 }
 
 int OpenFile::PutChunked(int varid, const long* start, const long* count, const void* values,
-                         ValueKind kind) {
+                         ValueKind kind, uint64_t record_end) {
+  // Counted first: a chunk that leaves during the put (for the file or the
+  // codec threads) keeps the records below the count only.  The count
+  // itself is the caller's to publish.
+  const uint64_t records_before = schema_.numrecs;
+  schema_.numrecs = std::max(records_before, record_end);
+  const int status = PutIntoChunks(varid, start, count, values, kind);
+  schema_.numrecs = records_before;
+  return status;
+}
+
+int OpenFile::PutIntoChunks(int varid, const long* start, const long* count, const void* values,
+                            ValueKind kind) {
   bool appended = false;
   int appending = AppendRecords(varid, start, count, values, kind, &appended);
   if (appended || appending != ZV_NOERR) return appending;

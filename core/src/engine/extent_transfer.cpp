@@ -79,13 +79,8 @@ int OpenFile::PutExtent(int varid, const long* start, const long* count, const v
       if (longs[i] < INT_MIN || longs[i] > INT_MAX) return ZV_ERANGE;
   const int length = TypeLength(schema_.vars[static_cast<size_t>(varid)].type);
   const auto* bytes = static_cast<const unsigned char*>(values);
-  const uint64_t records_before = schema_.numrecs;
   if (IsChunked(varid)) {
-    // Counted first: a chunk that leaves during the put keeps the records
-    // below the count only.
-    schema_.numrecs = std::max(records_before, slab.record_end());
-    status = PutChunked(varid, start, count, values, kind);
-    schema_.numrecs = records_before;
+    status = PutChunked(varid, start, count, values, kind, slab.record_end());
   } else if (kind == ValueKind::kNative && (kHostIsLittleEndian || length == 1)) {
     status = slab.ForEachRun([&](uint64_t logical, uint64_t n, uint64_t memory) {
       return WriteExtentBytes(varid, logical, bytes + memory, n);

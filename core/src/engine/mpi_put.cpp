@@ -45,12 +45,8 @@ int OpenFile::PutCollective(int varid, const long* start, const long* count, con
   if (IsChunked(varid)) {
     // Merged into this process's chunks as by an independent put: their
     // places come with everyone's at the commit.
-    // Counted first, as a serial put does: a chunk that leaves during the
-    // put keeps the records below the count only.
-    const uint64_t records_before = schema_.numrecs;
-    if (slab.values() > 0) schema_.numrecs = std::max(records_before, slab.record_end());
-    status = slab.values() > 0 ? PutChunked(varid, start, count, values, kind) : ZV_NOERR;
-    schema_.numrecs = records_before;
+    status = slab.values() > 0 ? PutChunked(varid, start, count, values, kind, slab.record_end())
+                               : ZV_NOERR;
     if ((status = collective_->AgreeStatus(status)) != ZV_NOERR) return status;
     if (slab.values() > 0 && slab.record_end() > schema_.numrecs) {
       schema_.numrecs = slab.record_end();

@@ -207,8 +207,11 @@ class OpenFile {
   int CheckLayoutDefinable(int varid) const;
   // Gives a new format-3 variable the layout it has when none is asked for.
   void ApplyDefaultLayout(int varid);
+  // record_end: the records the put's slab reaches (Hyperslab::record_end).
   int PutChunked(int varid, const long* start, const long* count, const void* values,
-                 ValueKind kind);
+                 ValueKind kind, uint64_t record_end);
+  int PutIntoChunks(int varid, const long* start, const long* count, const void* values,
+                    ValueKind kind);
   int GetChunked(int varid, const long* start, const long* count, unsigned char* out) const;
   // Appending (chunk_append.cpp): a put of whole records of a record
   // variable chunked by whole records, written straight into its chunk

@@ -53,7 +53,7 @@ std::vector<unsigned char> OneChunkFile(uint64_t x, const zi::StoredChunk& entry
   map.extents.resize(1);
   map.chunking.resize(1);
   map.chunking[0].lengths = {x};
-  map.chunking[0].chunks[0] = entry;
+  map.chunking[0].chunks.Set(0, entry);
   std::vector<unsigned char> blob = zi::EncodeExtentBlob(schema, map, 3);
   zi::ExtentRoot root;
   root.generation = 3;

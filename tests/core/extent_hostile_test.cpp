@@ -258,7 +258,7 @@ TEST_F(ExtentHostile, ContradictoryChunkIndexesAreDamage) {
   auto with = [&](std::vector<uint64_t> lengths, std::map<uint64_t, zi::StoredChunk> chunks) {
     zi::ChunkedStorage s;
     s.lengths = std::move(lengths);
-    s.chunks = std::move(chunks);
+    for (const auto& c : chunks) s.chunks.Set(c.first, c.second);
     return s;
   };
   const zi::StoredChunk good{data + page, stored, check};
@@ -335,7 +335,7 @@ TEST_F(ExtentHostile, AChunkThatDisagreesWithItsEntryFailsTheRead) {
   for (const zi::StoredChunk& entry : entries) {
     zi::ChunkedStorage s;
     s.lengths = {100};
-    s.chunks[2] = entry;
+    s.chunks.Set(2, entry);
     std::vector<unsigned char> file = ChunkedFile(s, {});
     std::copy(chunk.begin(), chunk.end(), file.begin() + static_cast<long>(data + page));
     WriteFileBytes(path_, file);
@@ -372,8 +372,8 @@ TEST(ExtentChunkIndex, ChunksPastTheRecordsAreLeftOutOfTheBlob) {
   map.extents.resize(1);
   map.chunking.resize(1);
   map.chunking[0].lengths = {1};
-  map.chunking[0].chunks[1] = zi::StoredChunk{data + page, 20, 7};
-  map.chunking[0].chunks[2] = zi::StoredChunk{data + 2 * page, 20, 8};  // record 2: past them
+  map.chunking[0].chunks.Set(1, zi::StoredChunk{data + page, 20, 7});
+  map.chunking[0].chunks.Set(2, zi::StoredChunk{data + 2 * page, 20, 8});  // record 2: past them
   std::vector<unsigned char> blob = zi::EncodeExtentBlob(schema, map, 3);
   zi::ExtentRoot root;
   root.generation = 3;
@@ -383,10 +383,10 @@ TEST(ExtentChunkIndex, ChunksPastTheRecordsAreLeftOutOfTheBlob) {
   root.end = data + 4 * page;
   zi::Schema decoded_schema;
   zi::StorageMap decoded;
-  ASSERT_EQ(zi::DecodeExtentBlob(blob.data(), blob.size(), root, &decoded_schema, &decoded), 0);
+  ASSERT_EQ(zi::DecodeExtentBlob(blob.data(), blob.size(), root, nullptr, &decoded_schema, &decoded), 0);
   ASSERT_EQ(decoded.chunking.size(), 1u);
-  EXPECT_EQ(decoded.chunking[0].chunks.size(), 1u);
-  EXPECT_EQ(decoded.chunking[0].chunks.count(1), 1u);
+  EXPECT_EQ(decoded.chunking[0].chunks.CountBelow(UINT64_MAX), 1u);
+  EXPECT_NE(decoded.chunking[0].chunks.Find(1), nullptr);
 }
 
 }  // namespace

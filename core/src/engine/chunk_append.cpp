@@ -69,7 +69,7 @@ int OpenFile::AppendRecords(int varid, const long* start, const long* count, con
   for (uint64_t c = first / per_chunk; c * per_chunk < end; ++c) {
     const bool whole = first <= c * per_chunk && end >= (c + 1) * per_chunk;
     if (extent_->encodes().Find({varid, c}) != nullptr) return ZV_NOERR;
-    if (!whole && buffers.Touch({varid, c}) == nullptr && storage.chunks.count(c) != 0)
+    if (!whole && buffers.Touch({varid, c}) == nullptr && storage.chunks.Find(c) != nullptr)
       return ZV_NOERR;
   }
   *handled = true;
@@ -137,10 +137,7 @@ int OpenFile::StoreRawChunk(const ChunkBuffers::Key& key) {
     extent_->Retire(at, space);
     return status;  // the chunk stays held, and leaves with a later flush
   }
-  auto old = storage.chunks.find(key.second);
-  if (old != storage.chunks.end())
-    extent_->Retire(old->second.file, RoundUp(old->second.stored, kExtentPage));
-  storage.chunks[key.second] = StoredChunk{at, static_cast<uint32_t>(stored), crc};
+  extent_->SetChunk(key.first, key.second, StoredChunk{at, static_cast<uint32_t>(stored), crc});
   buffers.Recycle(buffers.Take(key));
   return ZV_NOERR;
 }

@@ -30,12 +30,9 @@ int OpenFile::PlaceChunk(int varid, uint64_t number, const unsigned char* stored
     extent_->Retire(at, space);
     return status;
   }
-  auto old = storage.chunks.find(number);
-  if (old != storage.chunks.end())
-    extent_->Retire(old->second.file, RoundUp(old->second.stored, kExtentPage));
   const StoredChunk where{at, static_cast<uint32_t>(stored_bytes),
                           static_cast<uint32_t>(GetLe(stored + stored_bytes - 4, 4))};
-  storage.chunks[number] = where;
+  extent_->SetChunk(varid, number, where);
   // What leaves unfinished is likely read again soon (the chunk appended
   // to, a region being revised); a chunk whose puts completed it, or a
   // record chunk that appending filled, is not: its bytes serve the next

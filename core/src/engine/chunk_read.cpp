@@ -68,8 +68,7 @@ int OpenFile::GetChunkedFrom(const Schema& schema, const ExtentStore& store, int
     for (size_t i = 0; i < n; ++i) {
       const uint64_t number = grid.Number(coords[i].data());
       held[i] = newest(number);
-      auto stored = storage.chunks.find(number);
-      if (held[i] == nullptr && stored != storage.chunks.end()) where[i] = &stored->second;
+      if (held[i] == nullptr) where[i] = storage.chunks.Find(number);
     }
     const int decoding = ParallelFor(n, [&](size_t i) {
       if (where[i] == nullptr) return static_cast<int>(ZV_NOERR);
@@ -109,10 +108,10 @@ int OpenFile::GetChunkedFrom(const Schema& schema, const ExtentStore& store, int
       ForEachChunk(grid.ndims, slab.first.data(), slab.last.data(), [&](const uint64_t* k) {
         const uint64_t number = grid.Number(k);
         uint64_t at = 0;
-        auto stored = storage.chunks.find(number);
-        if (stored != storage.chunks.end() && slab.Select(grid, k) &&
+        const StoredChunk* stored = storage.chunks.Find(number);
+        if (stored != nullptr && slab.Select(grid, k) &&
             slab.ChunkIsOneRun(grid, &at) && newest(number) == nullptr) {
-          direct.push_back(DirectChunk{number, &stored->second, out + at * width});
+          direct.push_back(DirectChunk{number, stored, out + at * width});
           return static_cast<int>(ZV_NOERR);
         }
         coords.emplace_back(k, k + grid.ndims);

@@ -77,15 +77,15 @@ int OpenFile::PutIntoChunks(int varid, const long* start, const long* count, con
       // A group's process may hold the chunk encoded, newer than the index.
       int reloaded = whole ? ZV_NOERR : ReloadHeldChunk(varid, key.second, grid, &loaded, &held);
       if (reloaded != ZV_NOERR) return reloaded;
-      auto stored = storage.chunks.find(key.second);
+      const StoredChunk* stored = storage.chunks.Find(key.second);
       if (held) {
         // loaded holds it
       } else if (slab.CoversChunk(grid)) {
         loaded = buffers.Spare(static_cast<size_t>(grid.chunk_bytes));
-      } else if (!whole && stored != storage.chunks.end()) {
+      } else if (!whole && stored != nullptr) {
         ChunkCache::Bytes old;
         int status = LoadStored(*io_, extent_->cache(), grid, varid, var.name, key.second,
-                                stored->second, fill, &old);
+                                *stored, fill, &old);
         if (status != ZV_NOERR) return status;
         loaded = *old;
       } else {

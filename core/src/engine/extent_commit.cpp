@@ -3,7 +3,9 @@
 // then the root slot not holding the current root.  The slot rules for
 // power cuts are those of commit.cpp: the slot of the newest synced root is
 // overwritten only after a sync.  Ending define mode never moves anything:
-// new variables get extents only when first written.
+// new variables get extents only when first written.  The leaves of chunk
+// indexes that changed go with the blob, copy-on-write like it, and are
+// durable before a root names them, as the chunks are.
 #include <zarvo.h>
 
 #include "engine/extent_store.h"
@@ -13,6 +15,12 @@
 
 namespace zarvo {
 namespace internal {
+
+int WriteLeaves(EnvFile* file, const std::vector<ExtentStore::PageWrite>& leaves) {
+  for (const ExtentStore::PageWrite& leaf : leaves)
+    if (int err = file->Write(leaf.offset, leaf.bytes.data(), leaf.bytes.size())) return err;
+  return 0;
+}
 
 int OpenFile::CommitExtent(bool durable) {
   if (collective_) return CommitCollective(durable);
@@ -34,8 +42,11 @@ int OpenFile::CommitExtent(bool durable) {
   }
   ExtentStore::Saved saved = extent_->Save();
   ExtentRoot root;
-  std::vector<unsigned char> blob = extent_->NextBlob(schema_, generation, &root);
-  int err = io_->file()->Write(root.blob_offset, blob.data(), blob.size());
+  std::vector<ExtentStore::PageWrite> leaves;
+  std::vector<unsigned char> blob = extent_->NextBlob(schema_, generation, &root, &leaves);
+  int err = WriteLeaves(io_->file(), leaves);
+  if (err == 0) err = io_->file()->Write(root.blob_offset, blob.data(), blob.size());
+  if (!leaves.empty()) extent_->ChunkWritten();
   status = err != 0 ? IoFailure(err, "cannot write the header") : ZV_NOERR;
   // A durable commit's blob, and the chunks any root names, are on disk
   // before a root names them.

@@ -29,7 +29,8 @@ int OpenFile::CreateExtent(const std::string& path, std::unique_ptr<OpenFile> f,
   // The new file holds an empty header from the start, so that it opens
   // even before its first zvendef.
   ExtentRoot root;
-  std::vector<unsigned char> blob = f->extent_->NextBlob(f->schema_, 1, &root);
+  std::vector<ExtentStore::PageWrite> no_leaves;
+  std::vector<unsigned char> blob = f->extent_->NextBlob(f->schema_, 1, &root, &no_leaves);
   f->extent_->Adopt(root);
   f->extent_->SlotWritten(0, 1);
   std::vector<unsigned char> prologue = EncodePrologue(f->prologue_);

@@ -56,6 +56,43 @@ int CheckBlob(EnvFile* file, const ExtentRoot& root, bool* sound) {
   return ZV_NOERR;
 }
 
+// Leaves of paged chunk indexes, read from the file, or shared with the
+// store a reader already holds when the blob names them at the same place
+// with the same check value.
+class FileLeaves : public LeafSource {
+ public:
+  FileLeaves(EnvFile* file, uint64_t file_size, const ExtentStore* held)
+      : file_(file), budget_(file_size), held_(held) {}
+  int status() const { return status_; }
+
+  bool Read(uint64_t offset, size_t n, std::vector<unsigned char>* out) override {
+    out->resize(n);
+    bool complete = false;
+    status_ = ReadAll(file_, offset, out->data(), n, &complete);
+    return status_ == ZV_NOERR && complete;
+  }
+  bool Take(uint64_t bytes) override {
+    if (bytes > budget_) return false;
+    budget_ -= bytes;
+    return true;
+  }
+  std::shared_ptr<ChunkIndex::Leaf> Known(size_t var, uint32_t span, uint64_t number,
+                                          const StoredLeaf& where) override {
+    const ChunkedStorage* storage = held_ ? held_->ChunkingOf(static_cast<int>(var)) : nullptr;
+    if (storage == nullptr || !storage->chunks.paged() || storage->chunks.span() != span)
+      return nullptr;
+    auto leaf = storage->chunks.leaves().find(number);
+    if (leaf == storage->chunks.leaves().end() || !(leaf->second->stored == where)) return nullptr;
+    return leaf->second;
+  }
+
+ private:
+  EnvFile* file_;
+  uint64_t budget_;
+  const ExtentStore* held_;
+  int status_ = ZV_NOERR;
+};
+
 static_assert(kExtentSlotOffset[1] + kExtentSlotBytes <= kHeadReadAhead,
               "the read at the start of the file brings both root slots");
 
@@ -78,8 +115,9 @@ int ReadRoot(EnvFile* file, uint64_t file_size, const HeaderReadAhead* ahead, in
   return ZV_NOERR;
 }
 
-int DecodeRoot(EnvFile* file, const HeaderReadAhead* ahead, const ExtentRoot& root, Schema* schema,
-               StorageMap* map, bool* found) {
+int DecodeRoot(EnvFile* file, uint64_t file_size, const HeaderReadAhead* ahead,
+               const ExtentStore* held, const ExtentRoot& root, Schema* schema, StorageMap* map,
+               bool* found) {
   *found = false;
   const unsigned char* data = ahead ? ahead->Find(root.blob_offset, root.blob_length) : nullptr;
   std::vector<unsigned char> blob;
@@ -95,12 +133,13 @@ int DecodeRoot(EnvFile* file, const HeaderReadAhead* ahead, const ExtentRoot& ro
   }
   const size_t length = static_cast<size_t>(root.blob_length);
   if (Crc32c(data, length) != root.blob_check) return ZV_NOERR;
-  *found = DecodeExtentBlob(data, length, root, schema, map) == ZV_NOERR;
-  return ZV_NOERR;
+  FileLeaves leaves(file, file_size, held);
+  *found = DecodeExtentBlob(data, length, root, &leaves, schema, map) == ZV_NOERR;
+  return *found ? ZV_NOERR : leaves.status();
 }
 
-int ReadOnce(EnvFile* file, uint64_t file_size, const HeaderReadAhead* ahead, CurrentHeader* header,
-             std::unique_ptr<ExtentStore>* store) {
+int ReadOnce(EnvFile* file, uint64_t file_size, const HeaderReadAhead* ahead,
+             const ExtentStore* held, CurrentHeader* header, std::unique_ptr<ExtentStore>* store) {
   ExtentRoot roots[2];
   bool found[2] = {false, false};
   for (int slot = 0; slot < 2; ++slot) {
@@ -113,7 +152,7 @@ int ReadOnce(EnvFile* file, uint64_t file_size, const HeaderReadAhead* ahead, Cu
     Schema schema;
     StorageMap map;
     bool sound = false;
-    int status = DecodeRoot(file, ahead, roots[slot], &schema, &map, &sound);
+    int status = DecodeRoot(file, file_size, ahead, held, roots[slot], &schema, &map, &sound);
     if (status != ZV_NOERR) return status;
     if (!sound) continue;
     CurrentHeader h;
@@ -134,13 +173,14 @@ int ReadOnce(EnvFile* file, uint64_t file_size, const HeaderReadAhead* ahead, Cu
 }  // namespace
 
 int ReadExtentHeader(EnvFile* file, uint64_t file_size, const HeaderReadAhead& ahead,
-                     CurrentHeader* header, std::unique_ptr<ExtentStore>* store) {
-  int status = ReadOnce(file, file_size, &ahead, header, store);
+                     const ExtentStore* held, CurrentHeader* header,
+                     std::unique_ptr<ExtentStore>* store) {
+  int status = ReadOnce(file, file_size, &ahead, held, header, store);
   // A writer may have moved on since: the bytes read ahead are stale then.
   for (int i = 1; i < kTries && status == ZV_ECORRUPT; ++i) {
     int err = file->Size(&file_size);
     if (err != 0) return IoFailure(err, "cannot stat");
-    status = ReadOnce(file, file_size, nullptr, header, store);
+    status = ReadOnce(file, file_size, nullptr, held, header, store);
   }
   return status;
 }

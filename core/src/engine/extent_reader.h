@@ -20,8 +20,12 @@ namespace internal {
 // that a writer has just reused: the slots are read again a few times
 // before the file counts as damaged.  The first look takes the root slots
 // (and a blob that lies within it) from what ReadPrologue read ahead.
+// held (may be null): the store of the header held so far, whose chunk
+// index leaves are taken up instead of read again where the new blob names
+// them unchanged.
 int ReadExtentHeader(EnvFile* file, uint64_t file_size, const HeaderReadAhead& ahead,
-                     CurrentHeader* header, std::unique_ptr<ExtentStore>* store);
+                     const ExtentStore* held, CurrentHeader* header,
+                     std::unique_ptr<ExtentStore>* store);
 
 }  // namespace internal
 }  // namespace zarvo

@@ -112,7 +112,8 @@ const ChunkedStorage* ExtentStore::ChunkingOf(int v) const {
 }
 
 std::vector<unsigned char> ExtentStore::NextBlob(const Schema& schema, uint64_t generation,
-                                                 ExtentRoot* root) {
+                                                 ExtentRoot* root,
+                                                 std::vector<PageWrite>* leaves) {
   // Chunks replaced since the last commit are named by headers up to this
   // one's predecessor: they wait under the same rule as that header's blob.
   for (const FreeRange& r : retired_) Release(r.offset, r.length, generation);
@@ -121,6 +122,8 @@ std::vector<unsigned char> ExtentStore::NextBlob(const Schema& schema, uint64_t 
     Release(root_.blob_offset, root_.blob_space, generation);
   else
     Settle();
+  leaves->clear();
+  PlaceLeaves(schema, generation, leaves);
   // Placing the blob may use up a free range and so shorten the blob: the
   // pages reserved before are kept for it whatever it ends up needing.
   const uint64_t space = RoundUp(EncodeExtentBlob(schema, map_, generation).size(), kExtentPage);

@@ -20,10 +20,20 @@
 #include "engine/chunk_cache.h"
 #include "engine/chunk_encodes.h"
 #include "engine/write_behind.h"
+#include "env/env.h"
 #include "format/extent_codec.h"
 
 namespace zarvo {
 namespace internal {
+
+// Up to how many entries a chunk index stays inline in the blob, and the
+// span of the leaves a larger one is cut into: constants of the writer,
+// which tests lower to page small indexes.
+struct IndexPaging {
+  uint64_t inline_limit = kChunkLeafSpan;
+  uint32_t span = kChunkLeafSpan;
+};
+IndexPaging& IndexPagingForTests();
 
 class ExtentStore {
  public:
@@ -50,6 +60,9 @@ class ExtentStore {
   // New pages for a stored chunk, and pages of a chunk no longer current,
   // freed by the next commit (a header on disk may still name them).
   uint64_t AllocatePages(uint64_t bytes) { return Allocate(bytes); }
+  // Makes `where` the place of chunk `number` of variable v; the pages of
+  // the chunk it replaces are retired.
+  void SetChunk(int v, uint64_t number, const StoredChunk& where);
   void Retire(uint64_t offset, uint64_t length) {
     retired_.push_back(FreeRange{offset, length, 0});
   }
@@ -78,8 +91,15 @@ class ExtentStore {
   bool chunks_unsynced() const { return chunks_unsynced_; }
 
   // Lays out the blob of the next commit: frees the current blob's pages,
-  // places the new blob, encodes it.  *root is the root naming it.
-  std::vector<unsigned char> NextBlob(const Schema& schema, uint64_t generation, ExtentRoot* root);
+  // places the leaves of chunk indexes that changed (in *leaves, to be
+  // written and made durable before a root names them) and the new blob,
+  // encodes it.  *root is the root naming it.
+  struct PageWrite {
+    uint64_t offset = 0;
+    std::vector<unsigned char> bytes;
+  };
+  std::vector<unsigned char> NextBlob(const Schema& schema, uint64_t generation, ExtentRoot* root,
+                                      std::vector<PageWrite>* leaves);
   // Makes a root written by a commit the current one.
   void Adopt(const ExtentRoot& root) { root_ = root; }
 
@@ -93,6 +113,7 @@ class ExtentStore {
 
  private:
   uint64_t Allocate(uint64_t bytes);
+  void PlaceLeaves(const Schema& schema, uint64_t generation, std::vector<PageWrite>* writes);
   void Release(uint64_t offset, uint64_t length, uint64_t freed_at);
   bool Reusable(const FreeRange& range) const;
   void Settle();
@@ -108,6 +129,9 @@ class ExtentStore {
   std::vector<FreeRange> retired_;
   bool chunks_unsynced_ = false;
 };
+
+// Writes the leaves NextBlob placed; 0 or the first write's errno.
+int WriteLeaves(EnvFile* file, const std::vector<ExtentStore::PageWrite>& leaves);
 
 }  // namespace internal
 }  // namespace zarvo

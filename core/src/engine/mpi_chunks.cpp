@@ -86,15 +86,12 @@ int OpenFile::PlaceHeldChunks() {
   int err = 0;
   for (const HeldChunkNote& n : notes) {
     const int var = static_cast<int>(n.var);
-    ChunkedStorage& storage = extent_->Chunking(var);
     const uint64_t space = RoundUp(n.stored, kExtentPage);
     const uint64_t at = extent_->AllocatePages(space);
     extent_->ChunkWritten();
-    auto old = storage.chunks.find(n.number);
-    if (old != storage.chunks.end())
-      extent_->Retire(old->second.file, RoundUp(old->second.stored, kExtentPage));
-    storage.chunks[n.number] =
-        StoredChunk{at, static_cast<uint32_t>(n.stored), static_cast<uint32_t>(n.check)};
+    extent_->SetChunk(
+        var, n.number,
+        StoredChunk{at, static_cast<uint32_t>(n.stored), static_cast<uint32_t>(n.check)});
     if (n.owner == me && err == 0) {
       const std::vector<unsigned char>& bytes = held_->Bytes({var, n.number});
       err = io_->file()->Write(at, bytes.data(), bytes.size());

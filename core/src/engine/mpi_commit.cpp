@@ -59,7 +59,7 @@ int OpenFile::CheckSameCall(bool durable) {
   // Layouts and codecs are definitions too; which chunks are stored is not.
   none.chunking = extent_->map().chunking;
   none.chunking.resize(definitions.vars.size());
-  for (ChunkedStorage& storage : none.chunking) storage.chunks.clear();
+  for (ChunkedStorage& storage : none.chunking) storage.chunks.Clear();
   const uint64_t kind = (defining_ ? 2u : 0u) | (durable ? 1u : 0u);
   return AllEqual(collective_.get(), Hash64(EncodeExtentBlob(definitions, none, 0)), kind);
 }
@@ -146,11 +146,14 @@ int OpenFile::WriteBlobCollective(bool durable) {
   }
   ExtentStore::Saved saved = extent_->Save();
   ExtentRoot root;
-  std::vector<unsigned char> blob = extent_->NextBlob(schema_, generation, &root);
+  std::vector<ExtentStore::PageWrite> leaves;
+  std::vector<unsigned char> blob = extent_->NextBlob(schema_, generation, &root, &leaves);
   status = AllEqual(collective_.get(), Hash64(blob), root.blob_offset);
   const bool writer = collective_->rank() == 0;
+  if (!leaves.empty()) extent_->ChunkWritten();
   if (status == ZV_NOERR) {
-    int err = writer ? io_->file()->Write(root.blob_offset, blob.data(), blob.size()) : 0;
+    int err = writer ? WriteLeaves(io_->file(), leaves) : 0;
+    if (err == 0 && writer) err = io_->file()->Write(root.blob_offset, blob.data(), blob.size());
     status =
         collective_->AgreeStatus(err != 0 ? IoFailure(err, "cannot write the header") : ZV_NOERR);
   }

@@ -92,7 +92,7 @@ int OpenFile::Open(const std::string& path, const OpenOptions& options,
   if (status != ZV_NOERR) return status;
   CurrentHeader header;
   status = prologue.format == kFormatExtent
-               ? ReadExtentHeader(file.get(), size, ahead, &header, &f->extent_)
+               ? ReadExtentHeader(file.get(), size, ahead, nullptr, &header, &f->extent_)
                : ReadCurrentHeader(file.get(), size, prologue, &ahead, &header);
   if (status != ZV_NOERR) return status;
   if ((err = file->Identity(&f->identity_)) != 0) return IoFailure(err, "cannot stat");

@@ -48,7 +48,7 @@ int OpenFile::GetChunkedFromNewest(int varid, const long* start, const long* cou
   CurrentHeader header;
   std::unique_ptr<ExtentStore> store;
   HeaderReadAhead nothing_read;  // the roots are read afresh
-  int status = ReadExtentHeader(file, size, nothing_read, &header, &store);
+  int status = ReadExtentHeader(file, size, nothing_read, extent_.get(), &header, &store);
   if (status != ZV_NOERR) return status;
   // No commit since the header held: nothing was reused, the chunk is bad.
   if (header.generation <= generation_) return ZV_ECORRUPT;

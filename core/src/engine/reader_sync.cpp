@@ -98,7 +98,7 @@ int OpenFile::ReaderSync() {
     std::unique_ptr<ExtentStore> store;
     if (prologue_read)
       status = prologue.format == kFormatExtent
-                   ? ReadExtentHeader(file, size, ahead, &header, &store)
+                   ? ReadExtentHeader(file, size, ahead, extent_.get(), &header, &store)
                    : ReadCurrentHeader(file, size, prologue, &ahead, &header);
     if (status == ZV_NOERR) {
       // Ids never go away: a header of this same file that lost dimensions

@@ -1,13 +1,10 @@
-// The chunk grid and the chunk index of the extent format's chunked
-// storage kind.  Decoding trusts nothing: the count of entries is weighed
-// against the bytes left, and every entry must name a chunk that the
-// variable's shape admits, in pages below the allocated end.
+// The chunk grid of the extent format's chunked storage kinds (their index
+// is chunk_index_codec.cpp's).
 #include "format/chunk_layout.h"
 
 #include <zarvo.h>
 
 #include <algorithm>
-#include <iterator>
 
 #include "codec/codec.h"
 #include "format/layout.h"
@@ -16,9 +13,6 @@
 namespace zarvo {
 namespace internal {
 namespace {
-
-constexpr uint64_t kPage = 4096;
-constexpr uint64_t kFirstDataPage = 12288;
 
 uint64_t Ceil(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
 
@@ -105,75 +99,6 @@ std::vector<uint64_t> DefaultChunkLengths(const Schema& schema, const Variable& 
   }
   lengths[0] = std::max<uint64_t>(1, kDefaultChunkBytes / record);
   return lengths;
-}
-
-void EncodeChunkedStorage(const ChunkedStorage& s, const Schema& schema, const Variable& var,
-                          ByteWriter* out) {
-  out->Uint(s.lengths.size(), 4);
-  for (uint64_t length : s.lengths) out->Uint(length, 8);
-  out->Uint(static_cast<uint64_t>(s.codec), 1);
-  out->Uint(static_cast<uint64_t>(s.level), 1);
-  out->Uint(static_cast<uint64_t>(s.shuffle), 1);
-  out->Uint(0, 1);
-  // A put that failed after some of its chunks were stored may leave chunks
-  // past the records the header counts: no reader can reach them, and a
-  // reader refuses an index that names them, so they are left out (their
-  // pages are lost to this writer).
-  auto end = s.chunks.end();
-  if (CheckChunkLengths(schema, var, s.lengths) == ZV_NOERR)
-    end = s.chunks.lower_bound(MakeChunkGrid(schema, var, s.lengths).Total());
-  out->Uint(static_cast<uint64_t>(std::distance(s.chunks.begin(), end)), 4);
-  for (auto it = s.chunks.begin(); it != end; ++it) {
-    out->Uint(it->first, 8);
-    out->Uint(it->second.file, 8);
-    out->Uint(it->second.stored, 4);
-    out->Uint(it->second.check, 4);
-  }
-}
-
-bool DecodeChunkedStorage(ByteReader& in, const Schema& schema, const Variable& var, uint64_t end,
-                          ChunkedStorage* out, std::vector<uint64_t>* used) {
-  uint32_t ndims = 0;
-  if (!in.Uint32(&ndims) || ndims != var.dims.size() || ndims > in.left() / 8) return false;
-  ChunkedStorage s;
-  s.lengths.resize(ndims);
-  for (uint64_t& length : s.lengths)
-    if (!in.Uint(8, &length)) return false;
-  if (CheckChunkLengths(schema, var, s.lengths) != ZV_NOERR) return false;
-  uint64_t codec = 0, level = 0, shuffle = 0, zero = 0;
-  uint32_t n = 0;
-  if (!in.Uint(1, &codec) || !in.Uint(1, &level) || !in.Uint(1, &shuffle) || !in.Uint(1, &zero) ||
-      !in.Uint32(&n))
-    return false;
-  if (!IsCodecId(static_cast<int>(codec)) || shuffle > 1 || zero != 0 ||
-      LevelInEffect(static_cast<Codec>(codec), static_cast<int>(level)) !=
-          static_cast<int>(level) ||
-      (codec != 0 && level == 0) || n > in.left() / kChunkIndexEntryBytes)
-    return false;
-  s.codec = static_cast<int>(codec);
-  s.level = static_cast<int>(level);
-  s.shuffle = static_cast<int>(shuffle);
-  const ChunkGrid grid = MakeChunkGrid(schema, var, s.lengths);
-  const uint64_t total = grid.Total();
-  uint64_t previous = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    uint64_t number = 0, file = 0, stored = 0, check = 0;
-    if (!in.Uint(8, &number) || !in.Uint(8, &file) || !in.Uint(4, &stored) || !in.Uint(4, &check))
-      return false;
-    const uint64_t space = RoundUp(stored, kPage);
-    if (number >= total || (i > 0 && number <= previous) || stored < 16 ||
-        stored > grid.chunk_bytes + 16 || file % kPage != 0 || file < kFirstDataPage ||
-        file > end || space > end - file)
-      return false;
-    previous = number;
-    s.chunks.emplace_hint(
-        s.chunks.end(), number,
-        StoredChunk{file, static_cast<uint32_t>(stored), static_cast<uint32_t>(check)});
-    used->push_back(file);
-    used->push_back(space);
-  }
-  *out = std::move(s);
-  return true;
 }
 
 }  // namespace internal

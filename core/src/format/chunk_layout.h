@@ -18,26 +18,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <vector>
 
+#include "format/chunk_index.h"
 #include "format/little_endian.h"
 #include "format/schema.h"
 
 namespace zarvo {
 namespace internal {
 
-constexpr uint32_t kStorageChunked = 1;
+constexpr uint32_t kStorageChunked = 1;       // the index inline in the blob
+constexpr uint32_t kStorageChunkedPaged = 2;  // the index in leaves of their own
 constexpr size_t kChunkIndexEntryBytes = 24;
-
-// Where one chunk's stored bytes lie: `stored` bytes from `file` (a page
-// boundary; the chunk owns the pages up to RoundUp(stored, 4096)), whose
-// frame ends with the CRC-32C `check`.
-struct StoredChunk {
-  uint64_t file = 0;
-  uint32_t stored = 0;
-  uint32_t check = 0;
-};
 
 // A variable's layout in a format-3 file; contiguous while `lengths` is empty.
 struct ChunkedStorage {
@@ -45,7 +38,7 @@ struct ChunkedStorage {
   int codec = 0;                  // 0 none, 1 zstd, 2 lz4, 3 deflate
   int level = 0;                  // a level in effect for the codec
   int shuffle = 0;
-  std::map<uint64_t, StoredChunk> chunks;  // by chunk number
+  ChunkIndex chunks;
   bool chunked() const { return !lengths.empty(); }
 };
 
@@ -85,14 +78,42 @@ int CheckChunkLengths(const Schema& schema, const Variable& var,
 ChunkGrid MakeChunkGrid(const Schema& schema, const Variable& var,
                         const std::vector<uint64_t>& lengths);
 
-// Leaves out entries past the grid as the schema gives it (see the .cpp).
+// Reads the leaves of a paged index while a blob is decoded.  Read gives
+// the n bytes at offset, or false (with the cause kept by the source) when
+// the file does not hold them or cannot be read; Take(bytes) admits the
+// pages of one more leaf, false once the leaves together would need more
+// than the file holds.  Known gives the leaf of that span, number and place that
+// the caller already holds (checked when it was read), or null.
+class LeafSource {
+ public:
+  virtual ~LeafSource() = default;
+  virtual bool Read(uint64_t offset, size_t n, std::vector<unsigned char>* out) = 0;
+  virtual bool Take(uint64_t bytes) = 0;
+  virtual std::shared_ptr<ChunkIndex::Leaf> Known(size_t var, uint32_t span, uint64_t number,
+                                                  const StoredLeaf& where) = 0;
+};
+
+// The storage kind the index is stored as (kStorageChunked or
+// kStorageChunkedPaged), then what follows it: the lengths, the codec and
+// the inline entries, or the leaves' places.  Leaves out entries past the
+// grid as the schema gives it (see the .cpp); a paged index names the
+// leaves as StoredLeaf says, so they must have been placed first.
 void EncodeChunkedStorage(const ChunkedStorage& storage, const Schema& schema, const Variable& var,
                           ByteWriter* out);
-// Reads what follows the storage kind; every entry must name pages in
-// [12288, end) (appended to *used as offset, length pairs) and a chunk of
-// the grid as the schema gives it.
-bool DecodeChunkedStorage(ByteReader& in, const Schema& schema, const Variable& var, uint64_t end,
-                          ChunkedStorage* out, std::vector<uint64_t>* used);
+// Reads what follows storage kind `kind`; every entry must name pages in
+// [12288, end) (appended to *used as offset, length pairs, leaves' pages
+// too) and a chunk of the grid as the schema gives it.  leaves may be null
+// for a blob that names none.
+bool DecodeChunkedStorage(ByteReader& in, uint32_t kind, const Schema& schema, size_t var,
+                          uint64_t end, LeafSource* leaves, ChunkedStorage* out,
+                          std::vector<uint64_t>* used);
+
+// The bytes of leaf `number` of an index: its entries below limit.  Empty
+// when it has none.
+std::vector<unsigned char> EncodeChunkLeaf(uint64_t number, const ChunkIndex::Leaf& leaf,
+                                           uint64_t limit);
+// Pages a leaf of `count` entries takes.
+uint64_t ChunkLeafSpace(uint32_t count);
 
 }  // namespace internal
 }  // namespace zarvo

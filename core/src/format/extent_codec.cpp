@@ -105,7 +105,6 @@ std::vector<unsigned char> EncodeExtentBlob(const Schema& schema, const StorageM
   for (size_t v = 0; v < map.extents.size(); ++v) {
     const std::vector<Extent>& list = map.extents[v];
     if (v < map.chunking.size() && map.chunking[v].chunked()) {
-      w.Uint(kStorageChunked, 4);
       EncodeChunkedStorage(map.chunking[v], schema, schema.vars[v], &w);
       continue;
     }
@@ -128,7 +127,7 @@ std::vector<unsigned char> EncodeExtentBlob(const Schema& schema, const StorageM
 }
 
 int DecodeExtentBlob(const unsigned char* bytes, size_t length, const ExtentRoot& root,
-                     Schema* schema, StorageMap* map) {
+                     LeafSource* leaves, Schema* schema, StorageMap* map) {
   if (length < kSlotPreambleSize || length != root.blob_length) return ZV_ECORRUPT;
   const uint64_t header_length = GetLe(bytes + 8, 8);
   if (header_length < kSlotPreambleSize || header_length > length) return ZV_ECORRUPT;
@@ -159,8 +158,9 @@ int DecodeExtentBlob(const unsigned char* bytes, size_t length, const ExtentRoot
         kind == kStorageExtents
             ? DecodeExtents(in, layout.vars[v].is_record, layout.vars[v].size, root.end,
                             &m.extents[v], &used)
-            : kind == kStorageChunked &&
-                  DecodeChunkedStorage(in, s, s.vars[v], root.end, &m.chunking[v], &chunk_pages);
+            : (kind == kStorageChunked || kind == kStorageChunkedPaged) &&
+                  DecodeChunkedStorage(in, kind, s, v, root.end, leaves, &m.chunking[v],
+                                       &chunk_pages);
     if (!sound) return ZV_ECORRUPT;
   }
   for (size_t i = 0; i + 1 < chunk_pages.size(); i += 2)

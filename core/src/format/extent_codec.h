@@ -70,9 +70,11 @@ std::vector<unsigned char> EncodeExtentBlob(const Schema& schema, const StorageM
                                             uint64_t generation);
 // ZV_NOERR or ZV_ECORRUPT: the blob must hold root's generation, a schema
 // and a map whose every range lies in [kExtentDataStart, root.end), none
-// overlapping another or the blob itself.
+// overlapping another or the blob itself.  The leaves of paged chunk
+// indexes come from `leaves` (null: a blob naming any is refused); when
+// it cannot read one, the cause is the source's to tell.
 int DecodeExtentBlob(const unsigned char* bytes, size_t length, const ExtentRoot& root,
-                     Schema* schema, StorageMap* map);
+                     LeafSource* leaves, Schema* schema, StorageMap* map);
 
 }  // namespace internal
 }  // namespace zarvo

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "engine/extent_store.h"
 #include "core_testing.h"
 #include "differential_checks.h"
 
@@ -129,6 +130,9 @@ TEST(CrashChunked, KilledWriterLeavesEveryVariableAsAtACommit) {
   int done = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(40);
   for (int trial = 0; trial < trials && Clock::now() < deadline; ++trial) {
+    // Half the writers keep their chunk indexes in leaves of three chunks.
+    zarvo::internal::IndexPagingForTests() =
+        trial % 2 ? zarvo::internal::IndexPaging{0, 3} : zarvo::internal::IndexPaging{};
     CreateChunkedFile(path);
     const uint64_t seed = rng.Next();
     Child child([&](const Reporter& out) { return WriteRounds(path, seed, out); });
@@ -141,7 +145,8 @@ TEST(CrashChunked, KilledWriterLeavesEveryVariableAsAtACommit) {
     ASSERT_TRUE(code == 1000 + SIGKILL || code == 0) << "child failed with " << code;
     ASSERT_TRUE(reported) << "the child stopped reporting commits";
     const long committed = child.Poll().empty() ? 0 : child.Poll().back();
-    ASSERT_EQ(CheckCommitted(path, committed), "") << "trial " << trial;
+    ASSERT_EQ(CheckCommitted(path, committed), "")
+        << "trial " << trial << (trial % 2 ? ", chunk indexes in leaves" : "");
     int writer = -1;
     ASSERT_EQ(zv__open(path.c_str(), ZV_WRITE, nullptr, &writer), 0) << "trial " << trial;
     ASSERT_EQ(zvclose(writer), 0);

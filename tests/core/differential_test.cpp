@@ -17,6 +17,7 @@
 
 #include "core_testing.h"
 #include "differential_lifecycle.h"
+#include "engine/extent_store.h"
 
 namespace zvtest {
 namespace {
@@ -305,11 +306,17 @@ TEST(Differential, RandomSequencesMatchTheModel) {
   for (int i = 0; i < sequences && failures < 3; ++i) {
     uint64_t seed = first + static_cast<uint64_t>(i);
     std::string path = dir.file("seq.zv");
+    // Every other sequence keeps its chunk indexes in leaves of one to four
+    // chunks from the first entry on, so that every path through leaves
+    // (split, emptied, rewritten, read back by a reader) meets the model.
+    zarvo::internal::IndexPagingForTests() =
+        seed % 2 == 0 ? zarvo::internal::IndexPaging{0, static_cast<uint32_t>(1 + seed / 2 % 4)}
+                      : zarvo::internal::IndexPaging{};
     std::string error = Sequence(seed, path).Run();
     if (!error.empty()) {
       ++failures;
       ADD_FAILURE() << "seed " << seed << " (replay with ZARVO_DIFF_SEED=" << seed
-                    << "): " << error;
+                    << (seed % 2 == 0 ? ", chunk indexes in leaves" : "") << "): " << error;
     }
     ::remove(path.c_str());
   }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core_testing.h"
+#include "engine/extent_store.h"
 #include "env/env.h"
 #include "fault_env.h"
 #include "fault_reopen_check.h"
@@ -52,6 +53,7 @@ struct Variant {
   bool in_place;
   int create_flags = ZV_CLOBBER;
   bool chunked = false;  // every variable chunked (extent format only)
+  bool paged = false;    // chunk indexes in leaves of two chunks from the first entry
   bool moves_file() const { return !in_place && create_flags != ZV_EXTENT; }
 };
 
@@ -145,7 +147,9 @@ void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* lab
   for (Variant variant :
        {Variant{0, false}, Variant{4096, false}, Variant{0, true}, Variant{0, false, ZV_EXTENT},
         Variant{4096, false, ZV_EXTENT}, Variant{0, false, ZV_EXTENT, true},
-        Variant{4096, false, ZV_EXTENT, true}}) {
+        Variant{4096, false, ZV_EXTENT, true}, Variant{0, false, ZV_EXTENT, true, true}}) {
+    zarvo::internal::IndexPagingForTests() =
+        variant.paged ? zarvo::internal::IndexPaging{0, 2} : zarvo::internal::IndexPaging{};
     std::vector<std::string> names;
     long n = CountOperations(variant, IsPowerCut(mode), &names);
     ASSERT_GT(n, 20) << "the workload makes suspiciously few operations";
@@ -165,16 +169,18 @@ void RunAll(FaultEnv::Mode mode, const std::vector<int>& errors, const char* lab
                         << ", buffer hint " << variant.hint
                         << (variant.in_place ? ", in place" : "")
                         << (variant.create_flags == ZV_EXTENT ? ", extent format" : "")
-                        << (variant.chunked ? ", chunked" : "") << ", seed " << seed
+                        << (variant.chunked ? ", chunked" : "")
+                        << (variant.paged ? ", indexes in leaves" : "") << ", seed " << seed
                         << "): " << err;
         }
       }
     }
-    std::printf("%s: %ld operations in the workload (buffer hint %u%s%s%s)\n", label, n,
+    std::printf("%s: %ld operations in the workload (buffer hint %u%s%s%s%s)\n", label, n,
                 variant.hint, variant.in_place ? ", redefinition in place" : "",
                 variant.create_flags == ZV_EXTENT ? ", extent format" : "",
-                variant.chunked ? ", chunked" : "");
+                variant.chunked ? ", chunked" : "", variant.paged ? ", indexes in leaves" : "");
   }
+  zarvo::internal::IndexPagingForTests() = zarvo::internal::IndexPaging{};
   std::printf("%s: %ld faults injected in all\n", label, trials.injected);
   EXPECT_GT(trials.injected, 0) << label << ": the workload met no operation to fail";
 }

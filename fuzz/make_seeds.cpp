@@ -2,7 +2,8 @@
 // showing a different part of the format (an empty schema, every type of
 // attribute, fixed and record variables, a scalar, a variable using one
 // dimension twice, many records, a redefined file, chunked and compressed
-// variables in the extent format), and for each classic one the body of
+// variables in the extent format, their indexes inline and in leaves), and
+// for each classic one the body of
 // its current classic header alone, as the fuzz target takes short inputs.
 //
 // Usage: zarvo_fuzz_seeds DIRECTORY
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/extent_store.h"
 #include "format_probe.h"
 
 namespace {
@@ -40,7 +42,7 @@ bool Seed(const std::string& path, int flags, int kind) {
     if (kind == 1 || type % 2 == 0) zvvardef(id, ("f" + n).c_str(), type, 2, fixed_dims);
     int v = zvvardef(id, ("r" + n).c_str(), type, 2, rec_dims);
     zvattput(id, v, "units", ZV_CHAR, 1, "m");
-    if (kind == 4) {  // chunked, every codec, with and without shuffle
+    if (kind >= 4) {  // chunked, every codec, with and without shuffle
       const long lengths[2] = {2, 2};
       if (zvvardefchunk(id, v, lengths) == -1 || zvvardefcodec(id, v, type % 4, 0, type % 2) == -1)
         return false;
@@ -77,8 +79,11 @@ int main(int argc, char** argv) {
   }
   int made = 0;
   for (int flags : {ZV_CLOBBER, ZV_LARGE, ZV_EXTENT})
-    for (int kind = 0; kind < 5; ++kind) {
-      if (kind == 4 && flags != ZV_EXTENT) continue;  // only the extent format has chunks
+    for (int kind = 0; kind < 6; ++kind) {
+      if (kind >= 4 && flags != ZV_EXTENT) continue;  // only the extent format has chunks
+      // Kind 5: the indexes of kind 4 in leaves of two chunks each.
+      zarvo::internal::IndexPagingForTests() =
+          kind == 5 ? zarvo::internal::IndexPaging{0, 2} : zarvo::internal::IndexPaging{};
       const char* format = flags == ZV_EXTENT ? "extent-" : flags ? "large-" : "compact-";
       std::string path = std::string(argv[1]) + "/seed-" + format + std::to_string(kind) + ".zv";
       if (!Seed(path, flags, kind)) {

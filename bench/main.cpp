@@ -4,8 +4,8 @@
 //   zarvo_bench [--dir DIR] [--rounds N] [--only W1,W3,...] [--timeout S]
 //               [--format compact|extent] [--verbose]
 //
-// --format extent makes the workloads' files in the extent format (W8 and
-// W9 choose their formats themselves).
+// --format extent makes the workloads' files in the extent format (W8, W9
+// and W16 choose their formats themselves).
 //
 // --verbose also prints every sample of every variant, in round order.
 // DIR holds the data files (default ./bench-data); it must lie on the
@@ -67,9 +67,9 @@ void print_machine(const std::string& dir, int rounds) {
   std::printf("machine: %s, %ld CPUs online, %s memory, Linux %s\n",
               first_line_with("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
               first_line_with("/proc/meminfo", "MemTotal").c_str(), u.release);
-  std::printf("data: %s (%s), no fsync in any variant; compiler %s\n", dir.c_str(),
+  std::printf("data: %s (%s), no fsync in any variant but W16's zvsync; compiler %s\n", dir.c_str(),
               filesystem_name(dir), __VERSION__);
-  std::printf("files: %s format (W8, W9: their own)\n",
+  std::printf("files: %s format (W8, W9, W16: their own)\n",
               bench::create_flags() == ZV_EXTENT ? "extent" : "compact");
   std::printf(
       "method: %d rounds (W1, W2: twice as many) after a warm-up, "
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
        bench::time_series_group(d), bench::metadata_group(d), bench::small_slab_group(d),
        bench::interface_group(d), bench::extent_redefine_group(d), bench::extent_lazy_fill_group(d),
        bench::chunk_field_group(d), bench::fill_append_group(d), bench::column_group(d),
-       bench::open_read_group(d)},
+       bench::open_read_group(d), bench::commit_cost_group(d)},
       options);
   std::printf("\n%s\n",
               missed == 0

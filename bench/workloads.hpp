@@ -23,6 +23,7 @@ Group chunk_field_group(const std::string& dir);       // W10
 Group fill_append_group(const std::string& dir);       // W13
 Group column_group(const std::string& dir);            // W14
 Group open_read_group(const std::string& dir);         // W15
+Group commit_cost_group(const std::string& dir);       // W16
 
 }  // namespace bench
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # map_damage_check.sh PYTHON FORGE_MAP ZVDUMP FILE VAR FIELD VALUE PATTERN
 # Sets a field of the storage map of a copy of the extent-format FILE
-# (forge_map.py, check values kept matching), runs zvdump --check on it and
-# checks that it exits 1 with a line of the report matching PATTERN.
+# (forge_map.py, or damages an index leaf with forge_leaf.py, check values
+# kept matching), runs zvdump --check on it and checks that it exits 1 with
+# a line of the report matching PATTERN.
 set -uo pipefail
 python=$1 forge=$2 zvdump=$3 file=$4 var=$5 field=$6 value=$7 pattern=$8
 work=$(mktemp -d)

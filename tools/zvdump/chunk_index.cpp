@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "chunk_leaves.hpp"
+
 namespace zvdump {
 namespace {
 
@@ -62,9 +64,31 @@ std::string index_text(const std::vector<uint64_t>& values) {
   return text + "]";
 }
 
-bool read_chunk_index(FileReader& in, const HeaderSummary& schema, uint32_t v,
-                      const MapBounds& bounds, VarStorage& storage, std::vector<PageClaim>& claims,
-                      std::string& fault) {
+bool take_chunk_entry(const StoredChunk& chunk, const std::string& entry, uint64_t first,
+                      uint64_t limit, const std::string& range, const MapBounds& bounds,
+                      VarStorage& storage, std::vector<PageClaim>& claims, std::string& fault) {
+  if (chunk.number < first || chunk.number >= limit ||
+      (!storage.chunks.empty() && chunk.number <= storage.chunks.back().number))
+    return fault = entry + ": chunk number " + std::to_string(chunk.number) +
+                   " is out of order or outside " + range,
+           false;
+  if (chunk.stored < 16 || chunk.stored > storage.chunk_bytes + 16)
+    return fault = entry + ": stored length " + std::to_string(chunk.stored) + " not valid", false;
+  uint64_t pages = (uint64_t(chunk.stored) + kPage - 1) / kPage * kPage;
+  if (chunk.file % kPage || chunk.file < kFirstPage || pages > bounds.end ||
+      chunk.file > bounds.end - pages)
+    return fault = entry + " (file offset " + std::to_string(chunk.file) + ", " +
+                   std::to_string(chunk.stored) + " bytes) lies outside the allocated pages",
+           false;
+  storage.stored_bytes += chunk.stored;
+  claims.push_back({chunk.file, pages, entry});
+  storage.chunks.push_back(chunk);
+  return true;
+}
+
+bool read_chunk_index(FileReader& in, uint32_t kind, const HeaderSummary& schema, uint32_t v,
+                      const MapBounds& bounds, uint64_t& leaf_budget, VarStorage& storage,
+                      std::vector<PageClaim>& claims, std::string& fault) {
   const HeaderSummary::Var& var = schema.vars[v];
   std::string who = "variable '" + var.name + "'";
   uint32_t ndims = 0;
@@ -87,9 +111,7 @@ bool read_chunk_index(FileReader& in, const HeaderSummary& schema, uint32_t v,
                who + ": chunks of " + std::to_string(storage.chunk_bytes) + " bytes pass 256 MiB",
            false;
   unsigned char codec[4];
-  uint32_t nchunks = 0;
-  if (!in.read(codec, 4) || !in.u32(nchunks))
-    return fault = who + ": the blob ends inside its codec or chunk count", false;
+  if (!in.read(codec, 4)) return fault = who + ": the blob ends inside its codec", false;
   if (!valid_level(codec[0], codec[1]) || codec[2] > 1 || codec[3] != 0)
     return fault = who + ": codec " + std::to_string(codec[0]) + " level " +
                    std::to_string(codec[1]) + " shuffle " + std::to_string(codec[2]) + " not valid",
@@ -97,34 +119,25 @@ bool read_chunk_index(FileReader& in, const HeaderSummary& schema, uint32_t v,
   storage.codec = codec[0];
   storage.level = codec[1];
   storage.shuffle = codec[2] == 1;
-  if (uint64_t(nchunks) * kEntryBytes > in.limit() - in.position())
-    return fault = who + ": the blob ends inside its chunk index", false;
   std::vector<uint64_t> grid = chunk_grid(schema, var, storage.chunk_lengths);
   uint64_t chunks_in_grid = 1;
   for (uint64_t along : grid) chunks_in_grid = saturating_product(chunks_in_grid, along);
+  if (kind == 2)
+    return read_chunk_leaves(in, who, chunks_in_grid, bounds, leaf_budget, storage, claims, fault);
+  uint32_t nchunks = 0;
+  if (!in.u32(nchunks)) return fault = who + ": the blob ends inside its chunk count", false;
+  if (uint64_t(nchunks) * kEntryBytes > in.limit() - in.position())
+    return fault = who + ": the blob ends inside its chunk index", false;
+  const std::string range = "the grid of " + std::to_string(chunks_in_grid);
   storage.chunks.reserve(nchunks);
   for (uint32_t k = 0; k < nchunks; ++k) {
     StoredChunk chunk;
     if (!in.u64(chunk.number) || !in.u64(chunk.file) || !in.u32(chunk.stored) ||
         !in.u32(chunk.check))
       return fault = who + ": the blob ends inside its chunk index", false;
-    std::string entry = who + " chunk entry " + std::to_string(k);
-    if (chunk.number >= chunks_in_grid || (k > 0 && chunk.number <= storage.chunks.back().number))
-      return fault = entry + ": chunk number " + std::to_string(chunk.number) +
-                     " is out of order or outside the grid of " + std::to_string(chunks_in_grid),
-             false;
-    if (chunk.stored < 16 || chunk.stored > storage.chunk_bytes + 16)
-      return fault = entry + ": stored length " + std::to_string(chunk.stored) + " not valid",
-             false;
-    uint64_t pages = (uint64_t(chunk.stored) + kPage - 1) / kPage * kPage;
-    if (chunk.file % kPage || chunk.file < kFirstPage || pages > bounds.end ||
-        chunk.file > bounds.end - pages)
-      return fault = entry + " (file offset " + std::to_string(chunk.file) + ", " +
-                     std::to_string(chunk.stored) + " bytes) lies outside the allocated pages",
-             false;
-    storage.stored_bytes += chunk.stored;
-    claims.push_back({chunk.file, pages, entry});
-    storage.chunks.push_back(chunk);
+    if (!take_chunk_entry(chunk, who + " chunk entry " + std::to_string(k), 0, chunks_in_grid,
+                          range, bounds, storage, claims, fault))
+      return false;
   }
   return true;
 }

@@ -6,8 +6,10 @@
 // the file: the entry count is bounded by the bytes left in the blob before
 // anything is held, the shape must give a chunk of at most 256 MiB, and
 // each entry must number a chunk inside the grid (with the schema's record
-// count) and name whole pages below the allocated end.  The pages each
-// stored chunk takes are claimed for the map's overlap check.
+// count) and name whole pages below the allocated end.  The index is
+// either inline (storage kind 1) or in leaves of its own pages (kind 2,
+// chunk_leaves.hpp); its entries obey the same rules either way.  The pages
+// each stored chunk takes are claimed for the map's overlap check.
 //
 // Thread safety: plain functions on caller-owned data.
 #ifndef ZVDUMP_CHUNK_INDEX_HPP
@@ -32,11 +34,23 @@ struct PageClaim {
 
 constexpr uint64_t kMaxChunkBytes = uint64_t(256) << 20;
 
-// `in` stands just after variable `v`'s storage kind 1.  false with `fault`
-// saying what is wrong (without the map position, which the caller adds).
-bool read_chunk_index(FileReader& in, const HeaderSummary& schema, uint32_t v,
-                      const MapBounds& bounds, VarStorage& storage, std::vector<PageClaim>& claims,
-                      std::string& fault);
+// `in` stands just after variable `v`'s storage `kind` (1 or 2).  A kind-2
+// index's leaves are read from `bounds.fd`, and their pages taken from
+// `leaf_budget`, the bytes of the file that the blob's leaves may still
+// take.  false with `fault` saying what is wrong (without the map
+// position, which the caller adds).
+bool read_chunk_index(FileReader& in, uint32_t kind, const HeaderSummary& schema, uint32_t v,
+                      const MapBounds& bounds, uint64_t& leaf_budget, VarStorage& storage,
+                      std::vector<PageClaim>& claims, std::string& fault);
+
+// Checks index entry `chunk`, named `entry` in a fault, and appends it to
+// `storage` (its bytes counted, its pages claimed): its number must be in
+// [first, limit) (`range` says in words what that is) and above the
+// entries before it, its stored length fit `storage.chunk_bytes`, its
+// pages lie below the allocated end.
+bool take_chunk_entry(const StoredChunk& chunk, const std::string& entry, uint64_t first,
+                      uint64_t limit, const std::string& range, const MapBounds& bounds,
+                      VarStorage& storage, std::vector<PageClaim>& claims, std::string& fault);
 
 // The number of chunks along each dimension of variable `var` with chunk
 // `lengths` (the record dimension at the schema's record count).

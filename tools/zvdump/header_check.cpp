@@ -161,6 +161,10 @@ int run_check(const std::string& path, std::ostream& out) {
         << " checked" << empty_note << ", generation " << slots[newest].generation;
     if (chunks.checked > 0)
       out << ", " << chunks.checked << (chunks.checked == 1 ? " chunk" : " chunks") << " checked";
+    uint64_t leaves = 0;
+    for (const VarStorage& storage : roots[newest].storage) leaves += storage.leaves;
+    if (leaves > 0)
+      out << ", " << leaves << (leaves == 1 ? " index leaf" : " index leaves") << " checked";
     out << ")\n";
     return 0;
   }

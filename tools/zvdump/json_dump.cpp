@@ -124,6 +124,10 @@ void write_storage(JsonWriter& json, const StorageInfo& storage) {
     json.end_array();
     json.key("chunks_stored");
     json.literal(std::to_string(storage.chunk_count));
+    if (storage.paged) {
+      json.key("index_leaves");
+      json.literal(std::to_string(storage.leaves));
+    }
   }
   json.key("codec");
   json.string(codec_name(storage.codec));

@@ -67,7 +67,7 @@ std::string blob_problem(int fd, uint64_t file_size, const Root& root, RootResul
     return blob + " cannot be read (" + std::strerror(errno) + ")";
   uint64_t header_length = little_endian(length_bytes, 8);
   FileReader map(fd, root.blob_offset + header_length, root.blob_offset + root.blob_length);
-  MapBounds bounds{root.generation, root.end, root.blob_offset, root.blob_space};
+  MapBounds bounds{root.generation, root.end, root.blob_offset, root.blob_space, fd, file_size};
   std::string problem;
   if (!read_storage_map(map, result.schema, bounds, result.storage, problem))
     return blob + ": " + problem;

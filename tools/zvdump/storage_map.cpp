@@ -31,7 +31,11 @@ class MapWalker {
  public:
   MapWalker(FileReader& in, const HeaderSummary& schema, const MapBounds& bounds,
             std::string& problem)
-      : in_(in), schema_(schema), bounds_(bounds), problem_(problem) {}
+      : in_(in),
+        schema_(schema),
+        bounds_(bounds),
+        problem_(problem),
+        leaf_budget_(bounds.file_size) {}
 
   bool walk(std::vector<VarStorage>& storage) {
     unsigned char magic[4];
@@ -86,9 +90,10 @@ class MapWalker {
     std::string who = "variable '" + var.name + "'";
     uint32_t kind = 0, nextents = 0;
     if (!in_.u32(kind)) return truncated("variable's storage");
-    if (kind == 1) {
+    if (kind == 1 || kind == 2) {
       std::string problem;
-      if (!read_chunk_index(in_, schema_, v, bounds_, storage, claims_, problem))
+      if (!read_chunk_index(in_, kind, schema_, v, bounds_, leaf_budget_, storage, claims_,
+                            problem))
         return in_.failed() ? truncated("chunk index") : fault(problem);
       return true;
     }
@@ -145,6 +150,9 @@ class MapWalker {
   const MapBounds& bounds_;
   std::string& problem_;
   std::vector<Claim> claims_;
+  // All index leaves of the blob together fit in the file: what the leaves
+  // make zvdump hold stays bounded by the file's real size.
+  uint64_t leaf_budget_;
 };
 
 }  // namespace

@@ -4,12 +4,13 @@
 // Concept.  The map follows the blob's header part; it names, variable by
 // variable, the extents holding the values, then the free ranges.  Every
 // field comes from the file: counts are bounded by the bytes left in the
-// blob before anything is held, and the map is checked whole: extents on
+// blob before anything is held, a chunk index kept in leaves is read leaf
+// by leaf from the file, and the map is checked whole: extents on
 // pages, inside the allocated end, in increasing logical order without
 // overlap, within the variable's logical space; free ranges in order and
-// no newer than the root; and no two of the blob's pages, extents and free
-// ranges sharing a page.  A fault is named with the variable and extent (or
-// free range) and the file bytes it concerns.
+// no newer than the root; and no two of the blob's pages, extents, stored
+// chunks, index leaves and free ranges sharing a page.  A fault is named with the variable and
+// extent (or free range) and the file bytes it concerns.
 //
 // Thread safety: plain functions on caller-owned data.
 #ifndef ZVDUMP_STORAGE_MAP_HPP
@@ -24,12 +25,15 @@
 
 namespace zvdump {
 
-// What the root says about where the map may point.
+// What the root says about where the map may point, and the file that
+// chunk index leaves are read from.
 struct MapBounds {
   uint64_t generation = 0;
   uint64_t end = 0;  // the allocated end
   uint64_t blob_offset = 0;
   uint64_t blob_space = 0;
+  int fd = -1;
+  uint64_t file_size = 0;
 };
 
 // One index entry of a chunked variable.
@@ -50,6 +54,10 @@ struct VarStorage {
   uint8_t codec = 0;                    // 0 none, 1 zstd, 2 lz4, 3 deflate
   uint8_t level = 0;
   bool shuffle = false;
+  // A chunk index kept in leaves of its own pages rather than in the blob.
+  bool paged = false;
+  uint32_t span = 0;    // chunk numbers per leaf
+  uint32_t leaves = 0;  // leaves named
   std::vector<StoredChunk> chunks;
 };
 

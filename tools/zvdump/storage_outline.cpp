@@ -21,6 +21,8 @@ void take_map_entry(const VarStorage& entry, StorageInfo& info) {
   info.stored_bytes = entry.stored_bytes;
   info.chunk_lengths = entry.chunk_lengths;
   info.chunk_count = entry.chunks.size();
+  info.paged = entry.paged;
+  info.leaves = entry.leaves;
   info.codec = entry.codec;
   info.level = entry.level;
   info.shuffle = entry.shuffle;
@@ -99,6 +101,9 @@ std::string storage_text(const StorageInfo& info) {
     if (info.shuffle) text += ", shuffle";
     text +=
         ", " + std::to_string(info.chunk_count) + (info.chunk_count == 1 ? " chunk" : " chunks");
+    if (info.paged)
+      text +=
+          ", index in " + std::to_string(info.leaves) + (info.leaves == 1 ? " leaf" : " leaves");
   }
   text += ", stored " + std::to_string(info.stored_bytes) + " bytes of " +
           std::to_string(info.raw_bytes) + " raw";

@@ -28,7 +28,9 @@ struct StorageInfo {
   uint64_t raw_bytes = 0;
   std::vector<uint64_t> chunk_lengths;
   uint64_t chunk_count = 0;  // chunks stored
-  int codec = 0;             // 0 none, 1 zstd, 2 lz4, 3 deflate
+  bool paged = false;        // the chunk index lies in leaves of its own pages
+  uint32_t leaves = 0;
+  int codec = 0;  // 0 none, 1 zstd, 2 lz4, 3 deflate
   int level = 0;
   bool shuffle = false;
 };
@@ -48,7 +50,8 @@ const char* codec_name(int codec);
 std::string ratio_text(const StorageInfo& info);
 
 // "contiguous, stored B bytes of R raw (ratio X)", "contiguous in N
-// extents, ...", or "chunked L x L, CODEC level N[, shuffle], N chunks, ...".
+// extents, ...", or "chunked L x L, CODEC level N[, shuffle], N chunks[,
+// index in N leaves], ...".
 std::string storage_text(const StorageInfo& info);
 
 }  // namespace zvdump

@@ -3,6 +3,7 @@
 // commit rewrites only the leaves whose chunks changed, so that its cost
 // follows the change, not the number of chunks stored.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zarvo.h>
 
 #include <string>
@@ -174,6 +175,37 @@ TEST(ChunkLeaves, ACommitRewritesOnlyTheLeavesThatChanged) {
   zarvo::internal::ExtentRoot root;
   ASSERT_TRUE(NewestRoot(image, &root));
   EXPECT_LT(root.blob_length, 1000u * 24 / 4) << "the blob holds the index itself";
+  EXPECT_EQ(Matches(w, m), "");
+  ASSERT_EQ(zvclose(w), 0);
+}
+
+// The pages of a leaf replaced are freed like the blob's and reused once no
+// root can fall back to a header naming them: a writer that rewrites one
+// chunk at every commit keeps its file at one size.
+TEST(ChunkLeaves, ReplacedLeavesAreReused) {
+  TempDir dir;
+  const std::string path = dir.file("rewritten.zv");
+  ScopedPaging scoped(zarvo::internal::IndexPaging{0, 1});
+  int w = -1;
+  ASSERT_EQ(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &w), 0);
+  int rec[2] = {zvdimdef(w, "t", ZV_UNLIMITED), zvdimdef(w, "w", kWidth)};
+  ASSERT_EQ(zvvardef(w, "series", ZV_INT, 2, rec), 0);
+  const long one_record[2] = {1, kWidth};
+  ASSERT_EQ(zvvardefchunk(w, 0, one_record), 0);
+  ASSERT_EQ(zvendef(w), 0);
+  Model m;
+  ASSERT_EQ(Put(w, &m, 0, 0, 0, 10, kWidth, 0), 0);
+  off_t settled = 0;
+  for (int commit = 0; commit < 300; ++commit) {
+    ASSERT_EQ(Put(w, &m, 0, commit % 10, 0, 1, kWidth, commit), 0);
+    ASSERT_EQ(zvsync(w), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    if (commit == 20) settled = st.st_size;
+    if (commit > 20) {
+      ASSERT_LE(st.st_size, settled + 16 * 4096) << "commit " << commit;
+    }
+  }
   EXPECT_EQ(Matches(w, m), "");
   ASSERT_EQ(zvclose(w), 0);
 }

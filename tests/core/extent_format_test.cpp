@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core_testing.h"
+#include "engine/extent_store.h"
 
 namespace zvtest {
 namespace {
@@ -147,8 +148,13 @@ TEST(ExtentFormat, RecordNearTheLastAddressableOneReopens) {
 // that grows, and a large header that grows with every redefinition and is
 // written anew at most commits.  Chunked, both variables are rewritten
 // copy-on-write: the chunks replaced must be reused once no header that a
-// crash could fall back to names them.
-class RewriteLoop : public ::testing::TestWithParam<bool> {};
+// crash could fall back to names them; with the indexes in leaves of one
+// chunk each, so must every leaf replaced at nearly every commit.
+enum class Layout { kContiguous, kChunked, kChunkedLeaves };
+class RewriteLoop : public ::testing::TestWithParam<Layout> {
+ protected:
+  void TearDown() override { zarvo::internal::IndexPagingForTests() = {}; }
+};
 
 TEST_P(RewriteLoop, KeepsTheFileWithinFourTimesItsLiveData) {
   TempDir dir;
@@ -160,7 +166,9 @@ TEST_P(RewriteLoop, KeepsTheFileWithinFourTimesItsLiveData) {
   int rec_dims[2] = {t, w};
   ASSERT_EQ(zvvardef(id, "field", ZV_INT, 1, &x), 0);
   ASSERT_EQ(zvvardef(id, "log", ZV_DOUBLE, 2, rec_dims), 1);
-  if (GetParam()) {
+  const bool chunked = GetParam() != Layout::kContiguous;
+  if (GetParam() == Layout::kChunkedLeaves) zarvo::internal::IndexPagingForTests() = {0, 1};
+  if (chunked) {
     const long field_chunk[1] = {n / 4}, log_chunk[2] = {4, width};
     ASSERT_EQ(zvvardefchunk(id, 0, field_chunk), 0);
     ASSERT_EQ(zvvardefchunk(id, 1, log_chunk), 0);
@@ -201,7 +209,7 @@ TEST_P(RewriteLoop, KeepsTheFileWithinFourTimesItsLiveData) {
     }
     Space now = SpaceOf(path);
     // A chunk of records holds four, written or not.
-    const long stored_records = GetParam() ? (records + 3) / 4 * 4 : records;
+    const long stored_records = chunked ? (records + 3) / 4 * 4 : records;
     const uint64_t live = static_cast<uint64_t>(n * 4 + stored_records * width * 8 + header_bytes);
     const uint64_t bound = 4 * live + (1u << 20);
     largest = std::max(largest, now.length);
@@ -218,13 +226,17 @@ TEST_P(RewriteLoop, KeepsTheFileWithinFourTimesItsLiveData) {
   ASSERT_EQ(zvdiminq(id, t, nullptr, &got_records), 0);
   EXPECT_EQ(got_records, records);
   ASSERT_EQ(zvclose(id), 0);
-  std::printf("rewrite loop%s: largest file %llu bytes\n", GetParam() ? " (chunked)" : "",
+  std::printf("rewrite loop%s: largest file %llu bytes\n", chunked ? " (chunked)" : "",
               static_cast<unsigned long long>(largest));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, RewriteLoop, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Chunked" : "Contiguous";
+INSTANTIATE_TEST_SUITE_P(Layouts, RewriteLoop,
+                         ::testing::Values(Layout::kContiguous, Layout::kChunked,
+                                           Layout::kChunkedLeaves),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           return info.param == Layout::kContiguous ? "Contiguous"
+                                  : info.param == Layout::kChunked  ? "Chunked"
+                                                                    : "ChunkedIndexInLeaves";
                          });
 
 // A writer session that changes the header once: its commit must reuse the

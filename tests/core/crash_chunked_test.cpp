@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "child_process.h"
-#include "engine/extent_store.h"
 #include "core_testing.h"
 #include "differential_checks.h"
+#include "engine/extent_store.h"
 
 namespace zvtest {
 namespace {

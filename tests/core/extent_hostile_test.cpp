@@ -383,7 +383,8 @@ TEST(ExtentChunkIndex, ChunksPastTheRecordsAreLeftOutOfTheBlob) {
   root.end = data + 4 * page;
   zi::Schema decoded_schema;
   zi::StorageMap decoded;
-  ASSERT_EQ(zi::DecodeExtentBlob(blob.data(), blob.size(), root, nullptr, &decoded_schema, &decoded), 0);
+  ASSERT_EQ(
+      zi::DecodeExtentBlob(blob.data(), blob.size(), root, nullptr, &decoded_schema, &decoded), 0);
   ASSERT_EQ(decoded.chunking.size(), 1u);
   EXPECT_EQ(decoded.chunking[0].chunks.CountBelow(UINT64_MAX), 1u);
   EXPECT_NE(decoded.chunking[0].chunks.Find(1), nullptr);

@@ -109,8 +109,8 @@ int OpenFile::GetChunkedFrom(const Schema& schema, const ExtentStore& store, int
         const uint64_t number = grid.Number(k);
         uint64_t at = 0;
         const StoredChunk* stored = storage.chunks.Find(number);
-        if (stored != nullptr && slab.Select(grid, k) &&
-            slab.ChunkIsOneRun(grid, &at) && newest(number) == nullptr) {
+        if (stored != nullptr && slab.Select(grid, k) && slab.ChunkIsOneRun(grid, &at) &&
+            newest(number) == nullptr) {
           direct.push_back(DirectChunk{number, stored, out + at * width});
           return static_cast<int>(ZV_NOERR);
         }

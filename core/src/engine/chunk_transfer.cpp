@@ -84,8 +84,8 @@ int OpenFile::PutIntoChunks(int varid, const long* start, const long* count, con
         loaded = buffers.Spare(static_cast<size_t>(grid.chunk_bytes));
       } else if (!whole && stored != nullptr) {
         ChunkCache::Bytes old;
-        int status = LoadStored(*io_, extent_->cache(), grid, varid, var.name, key.second,
-                                *stored, fill, &old);
+        int status = LoadStored(*io_, extent_->cache(), grid, varid, var.name, key.second, *stored,
+                                fill, &old);
         if (status != ZV_NOERR) return status;
         loaded = *old;
       } else {

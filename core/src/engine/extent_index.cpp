@@ -6,22 +6,8 @@
 #include "engine/extent_store.h"
 #include "format/crc32c.h"
 
-#include <algorithm>
-
 namespace zarvo {
 namespace internal {
-namespace {
-
-uint32_t EntriesBelow(const ChunkIndex::Leaf& leaf, uint64_t limit) {
-  const auto& e = leaf.entries;
-  if (e.empty() || e.back().first < limit) return static_cast<uint32_t>(e.size());
-  return static_cast<uint32_t>(
-      std::lower_bound(e.begin(), e.end(), limit,
-                       [](const ChunkIndex::Entry& x, uint64_t n) { return x.first < n; }) -
-      e.begin());
-}
-
-}  // namespace
 
 IndexPaging& IndexPagingForTests() {
   static IndexPaging paging;
@@ -30,7 +16,8 @@ IndexPaging& IndexPagingForTests() {
 
 void ExtentStore::SetChunk(int v, uint64_t number, const StoredChunk& where) {
   StoredChunk old;
-  if (Chunking(v).chunks.Set(number, where, &old)) Retire(old.file, RoundUp(old.stored, kExtentPage));
+  if (Chunking(v).chunks.Set(number, where, &old))
+    Retire(old.file, RoundUp(old.stored, kExtentPage));
 }
 
 void ExtentStore::PlaceLeaves(const Schema& schema, uint64_t generation,
@@ -50,7 +37,7 @@ void ExtentStore::PlaceLeaves(const Schema& schema, uint64_t generation,
     }
     for (const auto& entry : index.leaves()) {
       const ChunkIndex::Leaf& leaf = *entry.second;
-      const uint32_t count = EntriesBelow(leaf, limit);
+      const uint32_t count = ChunkIndex::EntriesBelow(leaf, limit);
       if (!leaf.dirty && leaf.stored.file != 0 && leaf.stored.count == count) continue;
       if (leaf.stored.file == 0 && count == 0) continue;
       // A leaf replaced is named by headers up to this one's predecessor.

@@ -112,8 +112,7 @@ const ChunkedStorage* ExtentStore::ChunkingOf(int v) const {
 }
 
 std::vector<unsigned char> ExtentStore::NextBlob(const Schema& schema, uint64_t generation,
-                                                 ExtentRoot* root,
-                                                 std::vector<PageWrite>* leaves) {
+                                                 ExtentRoot* root, std::vector<PageWrite>* leaves) {
   // Chunks replaced since the last commit are named by headers up to this
   // one's predecessor: they wait under the same rule as that header's blob.
   for (const FreeRange& r : retired_) Release(r.offset, r.length, generation);

@@ -41,18 +41,19 @@ bool ChunkIndex::Set(uint64_t number, const StoredChunk& where, StoredChunk* old
   return false;
 }
 
+uint32_t ChunkIndex::EntriesBelow(const Leaf& leaf, uint64_t limit) {
+  const std::vector<Entry>& entries = leaf.entries;
+  if (entries.empty() || entries.back().first < limit) return static_cast<uint32_t>(entries.size());
+  return static_cast<uint32_t>(
+      std::lower_bound(entries.begin(), entries.end(), limit, NumberBelow) - entries.begin());
+}
+
 uint64_t ChunkIndex::CountBelow(uint64_t limit) const {
   uint64_t n = 0;
   for (const auto& leaf : leaves_) {
-    const std::vector<Entry>& entries = leaf.second->entries;
-    if (entries.empty()) continue;
-    if (entries.back().first < limit) {
-      n += entries.size();
-      continue;
-    }
-    n += static_cast<uint64_t>(
-        std::lower_bound(entries.begin(), entries.end(), limit, NumberBelow) - entries.begin());
-    break;
+    const uint32_t below = EntriesBelow(*leaf.second, limit);
+    n += below;
+    if (below < leaf.second->entries.size()) break;  // the later leaves lie past limit
   }
   return n;
 }

@@ -71,6 +71,7 @@ class ChunkIndex {
   void Clear() { leaves_.clear(); }
   bool empty() const { return leaves_.empty(); }
   uint64_t CountBelow(uint64_t limit) const;
+  static uint32_t EntriesBelow(const Leaf& leaf, uint64_t limit);
   // Calls f(number, place) for every entry below limit, by number.
   template <typename F>
   void ForEachBelow(uint64_t limit, F&& f) const {
@@ -87,9 +88,7 @@ class ChunkIndex {
   Leaf& MutableLeaf(uint64_t number);
   // Takes a leaf as read or shared from another index (its entries lie in
   // its range, by number).
-  void AdoptLeaf(uint64_t number, std::shared_ptr<Leaf> leaf) {
-    leaves_[number] = std::move(leaf);
-  }
+  void AdoptLeaf(uint64_t number, std::shared_ptr<Leaf> leaf) { leaves_[number] = std::move(leaf); }
   // Appends an entry above every other one (decoding an inline index).
   void Append(uint64_t number, const StoredChunk& where);
 

@@ -94,8 +94,7 @@ bool DecodeLeaves(ByteReader& in, size_t var, const ChunkGrid& grid, uint64_t en
   std::vector<unsigned char> bytes;
   for (uint32_t i = 0; i < nleaves; ++i) {
     uint64_t number = 0, file = 0, count = 0, check = 0;
-    if (!in.Uint(8, &number) || !in.Uint(8, &file) || !in.Uint(4, &count) ||
-        !in.Uint(4, &check))
+    if (!in.Uint(8, &number) || !in.Uint(8, &file) || !in.Uint(4, &count) || !in.Uint(4, &check))
       return false;
     const StoredLeaf at{file, static_cast<uint32_t>(count), static_cast<uint32_t>(check)};
     const uint64_t space = ChunkLeafSpace(at.count);

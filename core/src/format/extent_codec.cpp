@@ -38,7 +38,7 @@ bool Disjoint(std::vector<Range>* ranges) {
   // mostly in file order), on which a merge sort stays linear-ish while
   // the introsort fell back to heapsort: 2.7x faster at 300,000 chunks.
   std::stable_sort(ranges->begin(), ranges->end(),
-            [](const Range& a, const Range& b) { return a.offset < b.offset; });
+                   [](const Range& a, const Range& b) { return a.offset < b.offset; });
   for (size_t i = 1; i < ranges->size(); ++i)
     if ((*ranges)[i - 1].offset + (*ranges)[i - 1].length > (*ranges)[i].offset) return false;
   return true;
@@ -157,13 +157,12 @@ int DecodeExtentBlob(const unsigned char* bytes, size_t length, const ExtentRoot
   for (uint32_t v = 0; v < nvars; ++v) {
     uint32_t kind = 0;
     if (!in.Uint32(&kind)) return ZV_ECORRUPT;
-    const bool sound =
-        kind == kStorageExtents
-            ? DecodeExtents(in, layout.vars[v].is_record, layout.vars[v].size, root.end,
-                            &m.extents[v], &used)
-            : (kind == kStorageChunked || kind == kStorageChunkedPaged) &&
-                  DecodeChunkedStorage(in, kind, s, v, root.end, leaves, &m.chunking[v],
-                                       &chunk_pages);
+    const bool sound = kind == kStorageExtents
+                           ? DecodeExtents(in, layout.vars[v].is_record, layout.vars[v].size,
+                                           root.end, &m.extents[v], &used)
+                           : (kind == kStorageChunked || kind == kStorageChunkedPaged) &&
+                                 DecodeChunkedStorage(in, kind, s, v, root.end, leaves,
+                                                      &m.chunking[v], &chunk_pages);
     if (!sound) return ZV_ECORRUPT;
   }
   for (size_t i = 0; i + 1 < chunk_pages.size(); i += 2)

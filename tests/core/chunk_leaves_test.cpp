@@ -47,6 +47,16 @@ void CreateFile(const std::string& path, int* id) {
   ASSERT_EQ(zvendef(*id), 0);
 }
 
+// A file of one record variable, one record a chunk.
+void CreateRecordPerChunk(const std::string& path, int* id) {
+  ASSERT_EQ(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, id), 0);
+  int rec[2] = {zvdimdef(*id, "t", ZV_UNLIMITED), zvdimdef(*id, "w", kWidth)};
+  ASSERT_EQ(zvvardef(*id, "series", ZV_INT, 2, rec), 0);
+  const long one_record[2] = {1, kWidth};
+  ASSERT_EQ(zvvardefchunk(*id, 0, one_record), 0);
+  ASSERT_EQ(zvendef(*id), 0);
+}
+
 int Put(int id, Model* m, int var, long y, long x, long ny, long nx, int base) {
   std::vector<int> v(static_cast<size_t>(ny * nx));
   for (long i = 0; i < ny * nx; ++i) v[static_cast<size_t>(i)] = base + static_cast<int>(i);
@@ -141,12 +151,7 @@ TEST(ChunkLeaves, ACommitRewritesOnlyTheLeavesThatChanged) {
   const std::string path = dir.file("many.zv");
   ScopedPaging scoped(zarvo::internal::IndexPaging{0, 64});
   int w = -1;
-  ASSERT_EQ(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &w), 0);
-  int rec[2] = {zvdimdef(w, "t", ZV_UNLIMITED), zvdimdef(w, "w", kWidth)};
-  ASSERT_EQ(zvvardef(w, "series", ZV_INT, 2, rec), 0);
-  const long one_record[2] = {1, kWidth};
-  ASSERT_EQ(zvvardefchunk(w, 0, one_record), 0);
-  ASSERT_EQ(zvendef(w), 0);
+  CreateRecordPerChunk(path, &w);
   Model m;
   ASSERT_EQ(Put(w, &m, 0, 0, 0, 1000, kWidth, 0), 0);
   ASSERT_EQ(zvsync(w), 0);
@@ -187,12 +192,7 @@ TEST(ChunkLeaves, ReplacedLeavesAreReused) {
   const std::string path = dir.file("rewritten.zv");
   ScopedPaging scoped(zarvo::internal::IndexPaging{0, 1});
   int w = -1;
-  ASSERT_EQ(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &w), 0);
-  int rec[2] = {zvdimdef(w, "t", ZV_UNLIMITED), zvdimdef(w, "w", kWidth)};
-  ASSERT_EQ(zvvardef(w, "series", ZV_INT, 2, rec), 0);
-  const long one_record[2] = {1, kWidth};
-  ASSERT_EQ(zvvardefchunk(w, 0, one_record), 0);
-  ASSERT_EQ(zvendef(w), 0);
+  CreateRecordPerChunk(path, &w);
   Model m;
   ASSERT_EQ(Put(w, &m, 0, 0, 0, 10, kWidth, 0), 0);
   off_t settled = 0;

@@ -23,11 +23,18 @@
  * commit, in both transfer modes; the commit places every process's chunks
  * in one collective step, in variable and chunk order, and the file then
  * equals the one a single writer makes when its commit stores the same
- * chunks.  Between two commits, each chunk may be written by one process
- * only: when two processes wrote parts of the same chunk, that commit fails
- * on every process with ZV_EMPIDIFF and none of the chunks written since the
- * last commit reaches the file (a zvclose so failed still closes it, at its
- * last commit).  Share a chunked variable out along chunk boundaries.
+ * chunks.  Several processes may write parts of one chunk between two
+ * commits (each its own part of every record of a variable chunked a record
+ * at a time, say): the commit merges, into the chunk as the last commit left
+ * it (its stored values, or fill), the values each process wrote, in rank
+ * order, so that the chunk then equals the one a single writer makes by
+ * making every process's puts in rank order.  Where two processes wrote the
+ * same value since the last commit, the higher rank's is kept; where a
+ * commit failed in between, which of such overlapping writes is kept is
+ * unspecified.  The merge costs one exchange of the written values of such
+ * chunks, with each chunk's lowest-ranked writer; chunks written by one
+ * process only cost nothing more.  A merge that fails fails the commit as
+ * any step does, and the next commit merges again.
  * Variables stay contiguous unless zvvardefchunk asks for chunks.
  *
  * Transfers are independent by default: each process puts and gets its own

@@ -88,8 +88,8 @@ inline void PutTrack(int id, const ChunkIds& v, long first, long count) {
 }
 
 // Reads the file back serially: its layouts, `records` records, and the
-// field as written by `pass`.
-inline void CheckChunkValues(const std::string& path, long records, int pass) {
+// field as written by `pass` (its first `rewritten` rows by pass + 1).
+inline void CheckChunkValues(const std::string& path, long records, int pass, long rewritten = 0) {
   int id = -1;
   ZVT_CHECK(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id) == 0);
   int chunked = 0, codec = -1, level = -1, shuffle = -1;
@@ -107,7 +107,7 @@ inline void CheckChunkValues(const std::string& path, long records, int pass) {
   for (long y = 0; y < kFieldRows; ++y)
     for (long x = 0; x < kFieldColumns; ++x)
       ZVT_CHECK(plane[y * kFieldColumns + x] ==
-                (y >= kFieldWritten ? fill : FieldValue(y, x, pass)));
+                (y >= kFieldWritten ? fill : FieldValue(y, x, y < rewritten ? pass + 1 : pass)));
   std::vector<float> track(static_cast<size_t>(records * kTrackColumns));
   const long all[2] = {records, kTrackColumns};
   ZVT_CHECK(zvvarget(id, 1, start, all, track.data()) == 0);

@@ -7,9 +7,10 @@
 //   evicted DIR  with no room for decoded chunks, each process writes its
 //                band in two halves that split chunks: the chunks held
 //                encoded in between keep the first half.
-//   differ DIR   processes that define different layouts or codecs, make
-//                different commit calls, or write parts of one chunk, all
-//                fail with ZV_EMPIDIFF, and none is left waiting.
+//   differ DIR   processes that define different layouts or codecs, or make
+//                different commit calls, all fail with ZV_EMPIDIFF, and none
+//                is left waiting; processes that write parts of one chunk
+//                do not differ, and their commit merges them.
 #include <mpi.h>
 #include <sys/stat.h>
 #include <zarvo_mpi.h>
@@ -162,9 +163,9 @@ void DifferingCalls(const std::string& dir) {
   if (rank == 0) CheckChunkValues(path, kTrackRecords, 0);
 }
 
-// Processes 0 and 1 rewrite halves of the same chunks: neither holds them
-// whole, and the commits that would place them fail everywhere.  The file
-// stays at its last commit.
+// Processes 0 and 1 rewrite halves of the same chunks: the commit merges
+// what each wrote over the stored chunks, and the other rows keep their
+// values.
 void SharedChunk(const std::string& dir) {
   const std::string path = dir + "/shared.zv";
   int id = Create(path);
@@ -176,10 +177,10 @@ void SharedChunk(const std::string& dir) {
   ZVT_CHECK(zvsync(id) == 0);
   const long half = kFieldChunk[0] / 2;
   if (rank < 2) PutField(id, v, rank * half, half, 0, kFieldColumns, 1);
-  ZVT_CHECK(zvsync(id) == -1 && zverr == ZV_EMPIDIFF);
-  ZVT_CHECK(zvclose(id) == -1 && zverr == ZV_EMPIDIFF);  // closed all the same
+  ZVT_CHECK(zvsync(id) == 0);
+  ZVT_CHECK(zvclose(id) == 0);
   MPI_Barrier(MPI_COMM_WORLD);
-  if (rank == 0) CheckChunkValues(path, 0, 0);
+  if (rank == 0) CheckChunkValues(path, 0, 0, ranks < 2 ? half : kFieldChunk[0]);
 }
 
 void Differ(const std::string& dir) {

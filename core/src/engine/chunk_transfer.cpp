@@ -15,6 +15,7 @@
 #include "engine/chunk_io.h"
 #include "engine/chunk_slab.h"
 #include "engine/extent_store.h"
+#include "engine/mpi_chunks.h"
 #include "engine/open_file.h"
 #include "format/fill_value.h"
 #include "format/little_endian.h"
@@ -94,9 +95,12 @@ int OpenFile::PutIntoChunks(int varid, const long* start, const long* count, con
       chunk = buffers.Insert(key, std::move(loaded));
     }
     unsigned char* out = chunk->data();
+    // A group's process notes what it wrote: another may write the rest.
+    HeldChunks* group = held_.get();
     ForEachBoxRun(grid.ndims, slab.extent.data(), slab.count.data(), slab.box_in_slab.data(),
                   grid.lengths.data(), slab.box_in_chunk.data(),
                   [&](uint64_t in, uint64_t at, uint64_t n) {
+                    if (group != nullptr) group->NoteWritten(key, at, at + n);
                     unsigned char* to = out + at * width;
                     if (kind == ValueKind::kLongToInt) {
                       for (uint64_t i = 0; i < n; ++i)

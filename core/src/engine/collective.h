@@ -1,7 +1,7 @@
 // collective.h - what an open file needs from the group of processes that
-// opened it together (an MPI communicator): agreement steps and one
-// collective write.  The engine sees only this interface, so that it builds
-// without MPI; the MPI implementation lives in core/src/mpi.
+// opened it together (an MPI communicator): agreement steps, an exchange of
+// messages between processes, and one collective write.  The engine sees only this interface, so
+// that it builds without MPI; the MPI implementation lives in core/src/mpi.
 //
 // Every method here except rank(), size() and IsCollective() is a collective
 // step: all processes of the group call it the same number of times in the
@@ -51,6 +51,12 @@ class Collective {
   // Every process's values, concatenated in rank order.
   virtual int Gather(const std::vector<uint64_t>& mine, std::vector<uint64_t>* all) = 0;
   virtual int Barrier() = 0;
+  // Sends to[r] to process r (to has size() entries, empty where there is
+  // nothing to send) and gives what every process sent this one in from[r].
+  // Messages may be of any size; a failure is agreed, as AgreeStatus agrees
+  // it, and leaves *from unspecified.
+  virtual int Exchange(const std::vector<std::vector<unsigned char>>& to,
+                       std::vector<std::vector<unsigned char>>* from) = 0;
   // Writes this process's pieces (none is allowed) as one collective
   // transfer of the whole group; pieces may come in any order.
   virtual int WriteAll(std::vector<WritePiece> pieces) = 0;

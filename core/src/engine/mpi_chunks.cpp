@@ -6,9 +6,10 @@
 //  1. every process sends (variable, chunk, stored size, check value) of
 //     each chunk it holds; all learn the same list, sorted by variable and
 //     chunk;
-//  2. a chunk that two processes hold (both wrote parts of it since the last
-//     commit) fails the commit on every process with ZV_EMPIDIFF: neither
-//     holds the whole chunk, and merging would need each one's written mask;
+//  2. a chunk that several processes hold (each wrote parts of it since the
+//     last commit) is merged first: the lowest of them gathers what the
+//     others wrote of it and holds it alone from then on, with a frame of
+//     its own (mpi_chunk_merge.cpp); the list is gathered again;
 //  3. every process runs the same allocation over the list in that order,
 //     and enters every chunk in its own index (old places retired), so that
 //     every map, and process 0's header, names every chunk;
@@ -39,12 +40,8 @@ int OpenFile::HoldChunk(int varid, uint64_t number, std::vector<unsigned char> s
   return ZV_NOERR;
 }
 
-int OpenFile::ReloadHeldChunk(int varid, uint64_t number, const ChunkGrid& grid,
-                              std::vector<unsigned char>* out, bool* found) {
-  *found = false;
-  if (!held_) return ZV_NOERR;
-  std::vector<unsigned char> stored = held_->Take({varid, number});
-  if (stored.empty()) return ZV_NOERR;
+int OpenFile::DecodeHeldFrame(int varid, const std::vector<unsigned char>& stored,
+                              const ChunkGrid& grid, std::vector<unsigned char>* out) const {
   out->resize(static_cast<size_t>(grid.chunk_bytes));
   // A record chunk holds the records below the count it was encoded at; the
   // rest were never written.
@@ -57,6 +54,16 @@ int OpenFile::ReloadHeldChunk(int varid, uint64_t number, const ChunkGrid& grid,
   if (status == ZV_NOERR)
     RepeatElement(VariableFill(schema_.vars[static_cast<size_t>(varid)]), 0, out->data() + decoded,
                   out->size() - decoded);
+  return status;
+}
+
+int OpenFile::ReloadHeldChunk(int varid, uint64_t number, const ChunkGrid& grid,
+                              std::vector<unsigned char>* out, bool* found) {
+  *found = false;
+  if (!held_) return ZV_NOERR;
+  std::vector<unsigned char> stored = held_->Take({varid, number});
+  if (stored.empty()) return ZV_NOERR;
+  int status = DecodeHeldFrame(varid, stored, grid, out);
   if (status != ZV_NOERR) {
     held_->Hold({varid, number}, std::move(stored));
     return status;
@@ -65,22 +72,38 @@ int OpenFile::ReloadHeldChunk(int varid, uint64_t number, const ChunkGrid& grid,
   return ZV_NOERR;
 }
 
-int OpenFile::PlaceHeldChunks() {
+int OpenFile::GatherHeldNotes(std::vector<HeldChunkNote>* notes, bool* shared) {
+  *shared = false;
   std::vector<uint64_t> all;
   int status = collective_->Gather(held_->Encode(collective_->rank()), &all);
   if (status != ZV_NOERR) return status;
-  std::vector<HeldChunkNote> notes;
-  if (!HeldChunks::Decode(all, &notes)) return ZV_EMPIDIFF;
-  if (notes.empty()) return ZV_NOERR;
+  if (!HeldChunks::Decode(all, notes)) return ZV_EMPIDIFF;
   // Every process checks the same list: all refuse it alike.
-  for (size_t i = 0; i < notes.size(); ++i) {
-    const HeldChunkNote& n = notes[i];
+  for (size_t i = 0; i < notes->size(); ++i) {
+    const HeldChunkNote& n = (*notes)[i];
     if (n.var >= schema_.vars.size() || !IsChunked(static_cast<int>(n.var)) || n.stored < 4 ||
         n.stored > UINT32_MAX || n.owner >= static_cast<uint64_t>(collective_->size()))
       return ZV_EMPIDIFF;
-    if (i > 0 && notes[i - 1].var == n.var && notes[i - 1].number == n.number)
-      return ZV_EMPIDIFF;  // two processes wrote parts of one chunk
+    const HeldChunkNote* before = i > 0 ? &(*notes)[i - 1] : nullptr;
+    if (before != nullptr && before->var == n.var && before->number == n.number) {
+      if (before->owner == n.owner) return ZV_EMPIDIFF;
+      *shared = true;  // several processes wrote parts of this chunk
+    }
   }
+  return ZV_NOERR;
+}
+
+int OpenFile::PlaceHeldChunks() {
+  std::vector<HeldChunkNote> notes;
+  bool shared = false;
+  int status = GatherHeldNotes(&notes, &shared);
+  if (status == ZV_NOERR && shared) {
+    // Each chunk is held by one process after the merge, with a new frame.
+    status = MergeSharedChunks(notes);
+    if (status == ZV_NOERR) status = GatherHeldNotes(&notes, &shared);
+    if (status == ZV_NOERR && shared) status = ZV_EMPIDIFF;
+  }
+  if (status != ZV_NOERR || notes.empty()) return status;
   ExtentStore::Saved saved = extent_->Save();
   const uint64_t me = static_cast<uint64_t>(collective_->rank());
   int err = 0;

@@ -2,7 +2,9 @@
 // last commit, waiting for places.  A process cannot place a chunk alone:
 // every process keeps the same space map, so places are handed out at the
 // commit, where everyone learns every chunk's stored size and all run the
-// same allocation in the same order (mpi_chunks.cpp).
+// same allocation in the same order (mpi_chunks.cpp).  With each chunk goes
+// what the process itself wrote of it, so that the chunks several processes
+// wrote parts of can be merged first (mpi_chunk_merge.cpp).
 //
 // Thread safety: one thread at a time.
 #ifndef ZARVO_ENGINE_MPI_CHUNKS_H
@@ -12,6 +14,8 @@
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "engine/mpi_written_runs.h"
 
 namespace zarvo {
 namespace internal {
@@ -31,11 +35,27 @@ class HeldChunks {
 
   // Keeps a stored frame (replacing one held for the same chunk).
   void Hold(const Key& key, std::vector<unsigned char> stored);
-  // The frame held for key, taken out; empty when none.
+  // The frame held for key, taken out; empty when none.  What this process
+  // wrote of the chunk stays noted: the frame comes back when it leaves the
+  // buffers again.
   std::vector<unsigned char> Take(const Key& key);
   const std::vector<unsigned char>& Bytes(const Key& key) const { return held_.at(key); }
   bool empty() const { return held_.empty(); }
-  void Clear() { held_.clear(); }
+  // Forgets every frame and every written run (the commit placed them).
+  void Clear() {
+    held_.clear();
+    written_.clear();
+  }
+
+  // Values [begin, end) of the chunk (in its element order) were written here.
+  void NoteWritten(const Key& key, uint64_t begin, uint64_t end) { written_[key].Note(begin, end); }
+  // What this process wrote of the chunk since the last commit (none: empty).
+  const WrittenRuns& Written(const Key& key) const;
+  // The chunk is now held here with these bytes and everything in `runs`
+  // written: it absorbed what other processes wrote of it.
+  void Absorb(const Key& key, std::vector<unsigned char> stored, const WrittenRuns& runs);
+  // The chunk is no longer held here: another process absorbed it.
+  void Drop(const Key& key);
 
   // Five numbers per held chunk (HeldChunkNote's order), for a gather.
   std::vector<uint64_t> Encode(int owner) const;
@@ -45,6 +65,7 @@ class HeldChunks {
 
  private:
   std::map<Key, std::vector<unsigned char>> held_;
+  std::map<Key, WrittenRuns> written_;
 };
 
 }  // namespace internal

@@ -9,6 +9,7 @@
 //  3. the record count (the largest of all), the record blocks it needs,
 //     and the written ranges of every extent are combined, and holes below
 //     a new written front are filled, each by one process; then the chunks
+//     that several processes wrote parts of are merged, and the chunks
 //     every process encoded get their places (mpi_chunks.cpp);
 //  4. every process syncs its data, then a barrier;
 //  5. every process lays out the same header blob (the states are equal, so

@@ -20,6 +20,23 @@ std::vector<unsigned char> HeldChunks::Take(const Key& key) {
   return bytes;
 }
 
+const WrittenRuns& HeldChunks::Written(const Key& key) const {
+  static const WrittenRuns kNone;
+  auto it = written_.find(key);
+  return it == written_.end() ? kNone : it->second;
+}
+
+void HeldChunks::Absorb(const Key& key, std::vector<unsigned char> stored,
+                        const WrittenRuns& runs) {
+  held_[key] = std::move(stored);
+  written_[key].Add(runs);
+}
+
+void HeldChunks::Drop(const Key& key) {
+  held_.erase(key);
+  written_.erase(key);
+}
+
 std::vector<uint64_t> HeldChunks::Encode(int owner) const {
   std::vector<uint64_t> out;
   out.reserve(5 * held_.size());

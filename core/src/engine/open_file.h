@@ -89,6 +89,7 @@ struct CreateOptions {
 class Collective;
 class ExtentStore;
 class HeldChunks;
+struct HeldChunkNote;
 class WriteMarks;
 struct ChunkGrid;
 
@@ -267,6 +268,12 @@ class OpenFile {
   int HoldChunk(int varid, uint64_t number, std::vector<unsigned char> stored);
   int ReloadHeldChunk(int varid, uint64_t number, const ChunkGrid& grid,
                       std::vector<unsigned char>* out, bool* found);
+  int DecodeHeldFrame(int varid, const std::vector<unsigned char>& stored, const ChunkGrid& grid,
+                      std::vector<unsigned char>* out) const;
+  // Everyone's held chunks, sorted; *shared when a chunk is held by several.
+  int GatherHeldNotes(std::vector<HeldChunkNote>* notes, bool* shared);
+  // Those chunks' written values, merged at one holder (mpi_chunk_merge.cpp).
+  int MergeSharedChunks(const std::vector<HeldChunkNote>& notes);
   int PlaceHeldChunks();
 
   // Only Open and Create make an OpenFile: this is the process that opened it.

@@ -23,12 +23,16 @@ class MpiGroup : public Collective {
   int AgreeMax(uint64_t* values, size_t n) override;
   int Gather(const std::vector<uint64_t>& mine, std::vector<uint64_t>* all) override;
   int Barrier() override;
+  int Exchange(const std::vector<std::vector<unsigned char>>& to,
+               std::vector<std::vector<unsigned char>>* from) override;
   int WriteAll(std::vector<WritePiece> pieces) override;
   bool IsCollective(int varid) const override;
   void SetCollective(int varid, bool collective) override;
 
  private:
   int WriteRound(const std::vector<WritePiece>& pieces);
+  int ExchangeRound(const std::vector<std::vector<unsigned char>>& to,
+                    std::vector<std::vector<unsigned char>>* from, size_t from_byte);
 
   MPI_Comm comm_;
   MPI_File file_;

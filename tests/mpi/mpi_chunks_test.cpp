@@ -7,6 +7,10 @@
 //   evicted DIR  with no room for decoded chunks, each process writes its
 //                band in two halves that split chunks: the chunks held
 //                encoded in between keep the first half.
+//   leaves DIR   more one-record chunks than an index keeps inline, records
+//                shared out in turn: the commit that passes the limit
+//                stores the index in leaves, and the file still equals one
+//                process's, which must read every record back.
 //   differ DIR   processes that define different layouts or codecs, or make
 //                different commit calls, all fail with ZV_EMPIDIFF, and none
 //                is left waiting; processes that write parts of one chunk
@@ -16,6 +20,7 @@
 #include <zarvo_mpi.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "chunk_job.h"
 #include "serial_twin.h"
@@ -183,6 +188,49 @@ void SharedChunk(const std::string& dir) {
   if (rank == 0) CheckChunkValues(path, 0, 0, ranks < 2 ? half : kFieldChunk[0]);
 }
 
+constexpr long kManyRecords = 3000, kManyWidth = 4;
+
+// Records r with r % of == me, in two halves each ended by a commit.
+void WriteMany(const std::string& path, MPI_Comm comm, int me, int of) {
+  int id = -1;
+  ZVT_CHECK(zvmpicreate(path.c_str(), ZV_EXTENT, comm, MPI_INFO_NULL, &id) == 0);
+  int dims[2] = {zvdimdef(id, "t", ZV_UNLIMITED), zvdimdef(id, "w", kManyWidth)};
+  ZVT_CHECK(zvvardef(id, "many", ZV_INT, 2, dims) == 0);
+  const long lengths[2] = {1, kManyWidth};
+  ZVT_CHECK(zvvardefchunk(id, 0, lengths) == 0);
+  ZVT_CHECK(zvendef(id) == 0);
+  for (long half = 0; half < 2; ++half) {
+    for (long r = half * kManyRecords / 2; r < (half + 1) * kManyRecords / 2; ++r) {
+      if (r % of != me) continue;
+      int values[kManyWidth];
+      for (long w = 0; w < kManyWidth; ++w) values[w] = static_cast<int>(r * 10 + w);
+      long start[2] = {r, 0}, count[2] = {1, kManyWidth};
+      ZVT_CHECK(zvvarput(id, 0, start, count, values) == 0);
+    }
+    ZVT_CHECK(zvsync(id) == 0);
+  }
+  ZVT_CHECK(zvclose(id) == 0);
+}
+
+void Leaves(const std::string& dir) {
+  const std::string path = dir + "/leaves.zv", serial = dir + "/serial.zv";
+  WriteMany(path, MPI_COMM_WORLD, rank, ranks);
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (rank == 0) {
+    WriteMany(serial, MPI_COMM_SELF, 0, 1);
+    ExpectSameBytes(path, serial);
+    int id = -1;
+    ZVT_CHECK(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &id) == 0);
+    std::vector<int> all(static_cast<size_t>(kManyRecords * kManyWidth));
+    long start[2] = {0, 0}, count[2] = {kManyRecords, kManyWidth};
+    ZVT_CHECK(zvvarget(id, 0, start, count, all.data()) == 0);
+    for (long i = 0; i < kManyRecords * kManyWidth; ++i)
+      ZVT_CHECK(all[static_cast<size_t>(i)] == i / kManyWidth * 10 + i % kManyWidth);
+    ZVT_CHECK(zvclose(id) == 0);
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+}
+
 void Differ(const std::string& dir) {
   DifferingDefinitions(dir);
   DifferingCalls(dir);
@@ -206,6 +254,8 @@ int main(int argc, char** argv) {
     Evicted(dir);
   else if (mode == "differ")
     Differ(dir);
+  else if (mode == "leaves")
+    Leaves(dir);
   else
     return 2;
   MPI_Finalize();

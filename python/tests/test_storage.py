@@ -113,6 +113,31 @@ def test_chunked_records_appended_one_by_one(path):
         assert np.array_equal(f.variables["v"][2:5, :, 1:3], records[2:5, :, 1:3])
 
 
+def test_a_large_chunk_index(path):
+    # More chunks than the header keeps inline: the index goes to pages of
+    # its own, and a reader that follows sees every record, also after old
+    # chunks are rewritten.
+    n = 3000
+    values = np.arange(n * 4, dtype="i4").reshape(n, 4)
+    with zarvo.File(path, "w") as f:
+        f.define_dimension("time", None)
+        f.define_dimension("x", 4)
+        v = f.define_variable("v", "i4", ("time", "x"), chunks=(1, 4))
+        v[0:n // 2] = values[:n // 2]
+        f.sync()
+        with zarvo.File(path) as reader:
+            r = reader.variables["v"]
+            assert np.array_equal(r[...], values[:n // 2])
+            v[n // 2:n] = values[n // 2:]
+            v[7, :] = values[7] = -7
+            f.sync()
+            reader.sync()
+            assert np.array_equal(r[...], values)
+    with zarvo.File(path) as f:
+        assert np.array_equal(f.variables["v"][...], values)
+        assert np.array_equal(f.variables["v"][2990:, 1], values[2990:, 1])
+
+
 def test_unwritten_chunks_read_as_fill(path):
     with zarvo.File(path, "w") as f:
         f.define_dimension("x", 10)

@@ -385,7 +385,10 @@ int zvvarrename(int id, int varid, const char* name);
  * order: ZV_EBADID, ZV_EPERM (put on a read-only file), ZV_EINDEFINE,
  * ZV_ENOTVAR, ZV_EINVAL (null start or count), ZV_EEDGE (start or start +
  * count outside a dimension, negative, or a product that overflows),
- * ZV_EINVAL (null values), ZV_EIO.  A refused put writes nothing. */
+ * ZV_EINVAL (null values), ZV_EIO.  A refused put writes nothing.  A get of
+ * a chunked variable may also fail with ZV_ECORRUPT (see below) and, on a
+ * read-only file whose writer replaces the chunks read faster than the get
+ * can follow its commits, with ZV_EBUSY (try again, or zvsync first). */
 int zvvarput(int id, int varid, const long* start, const long* count, const void* values);
 int zvvarget(int id, int varid, const long* start, const long* count, void* values);
 /* Int (ZV_INT) variables from and to arrays of C long: the put refuses the

@@ -123,6 +123,63 @@ TEST(ReaderReuse, AReaderFollowsAWriterInAnotherProcess) {
   std::printf("reads while following: %ld\n", reads);
 }
 
+// A writer that rewrites the same chunks and syncs as fast as it can may
+// reuse, before a reader's get reads them, the pages of the header the get
+// turned to: the get goes on to newer headers, and gives committed values
+// or ZV_EBUSY, never damage on a sound file.
+TEST(ReaderReuse, AReaderOutrunByItsWriterGetsCommittedValuesOrBusy) {
+  NoChunkCache no_cache;
+  TempDir dir;
+  const std::string path = dir.file("outrun.zv");
+  constexpr long kRecords = 8, kCommits = 2000;
+  int id = -1;
+  ASSERT_EQ(zv__create(path.c_str(), ZV_EXTENT, 0, nullptr, &id), 0);
+  int dims[2] = {zvdimdef(id, "t", ZV_UNLIMITED), zvdimdef(id, "w", kWidth)};
+  ASSERT_EQ(zvvardef(id, "series", ZV_INT, 2, dims), 0);
+  const long one_record[2] = {1, kWidth};
+  ASSERT_EQ(zvvardefchunk(id, 0, one_record), 0);
+  ASSERT_EQ(zvendef(id), 0);
+  auto put = [](int w, long record, long version) {
+    std::vector<int> row(static_cast<size_t>(kWidth));
+    for (long j = 0; j < kWidth; ++j)
+      row[static_cast<size_t>(j)] = static_cast<int>(version * 1000 + j);
+    long start[2] = {record, 0}, count[2] = {1, kWidth};
+    return zvvarput(w, 0, start, count, row.data());
+  };
+  for (long r = 0; r < kRecords; ++r) ASSERT_EQ(put(id, r, 0), 0);
+  ASSERT_EQ(zvclose(id), 0);
+  Child writer([&](const Reporter& out) {
+    int w = -1;
+    if (zv__open(path.c_str(), ZV_WRITE, nullptr, &w) != 0) return 10;
+    for (long k = 1; k <= kCommits; ++k)
+      if (put(w, k % kRecords, k) != 0 || zvsync(w) != 0) return 11;
+    out.Report(kCommits);
+    return zvclose(w) == 0 ? 0 : 12;
+  });
+  ASSERT_TRUE(writer.started());
+  int reader = -1;
+  ASSERT_EQ(zv__open(path.c_str(), ZV_NOWRITE, nullptr, &reader), 0);
+  std::vector<int> got(static_cast<size_t>(kRecords * kWidth));
+  long start[2] = {0, 0}, count[2] = {kRecords, kWidth}, reads = 0, busy = 0;
+  // Until the writer is done (or it failed: its exit code tells below).
+  while (writer.Poll().empty() && reads < 1000000) {
+    ++reads;
+    if (zvvarget(reader, 0, start, count, got.data()) != 0) {
+      ASSERT_EQ(zverr, ZV_EBUSY) << "read " << reads << ": " << zvstrerror(zverr);
+      ++busy;
+      continue;
+    }
+    for (long r = 0; r < kRecords; ++r)
+      for (long j = 0; j < kWidth; ++j)
+        ASSERT_EQ(got[static_cast<size_t>(r * kWidth + j)] - j,
+                  got[static_cast<size_t>(r * kWidth)])
+            << "record " << r << " mixes versions, read " << reads;
+  }
+  EXPECT_EQ(writer.Wait(), 0);
+  ASSERT_EQ(zvclose(reader), 0);
+  std::printf("reads of an outrun reader: %ld, of which busy %ld\n", reads, busy);
+}
+
 // The reader's chunk is damaged in every header the file has: a newer
 // commit does not hide it.
 TEST(ReaderReuse, DamageSeenThroughTheNewestHeaderStillFails) {

@@ -3,8 +3,12 @@
 // reuse the pages two commits later: the reader's header then names bytes
 // that are no longer that chunk, which the index entry's check value tells.
 // Such a get is answered from the newest header instead (without taking it
-// up: other threads may be reading through the one held).  A chunk that
-// fails through the newest header too is damage.
+// up: other threads may be reading through the one held).  A writer that
+// commits fast may reuse that header's chunks too before the get reads
+// them, but only after committing twice more: so the get tries again while
+// the newest header keeps moving on (ZV_EBUSY once it has tried enough), and
+// a chunk that fails through a header no newer than the last one tried is
+// damage.
 #include <zarvo.h>
 
 #include <memory>
@@ -18,6 +22,9 @@
 namespace zarvo {
 namespace internal {
 namespace {
+
+// Newer headers a get tries before it gives up on a writer that outruns it.
+constexpr int kNewestTries = 8;
 
 // Whether the newer schema still holds the variable as the get saw it: its
 // type, dimensions and chunk lengths never change once it has storage, and
@@ -42,22 +49,28 @@ bool StillHolds(const Schema& held, const ExtentStore& held_store, const Schema&
 int OpenFile::GetChunkedFromNewest(int varid, const long* start, const long* count,
                                    unsigned char* out) const {
   EnvFile* file = io_->file();
-  uint64_t size = 0;
-  int err = file->Size(&size);
-  if (err != 0) return IoFailure(err, "cannot stat");
-  CurrentHeader header;
-  std::unique_ptr<ExtentStore> store;
-  HeaderReadAhead nothing_read;  // the roots are read afresh
-  int status = ReadExtentHeader(file, size, nothing_read, extent_.get(), &header, &store);
-  if (status != ZV_NOERR) return status;
-  // No commit since the header held: nothing was reused, the chunk is bad.
-  if (header.generation <= generation_) return ZV_ECORRUPT;
   const Variable& var = schema_.vars[static_cast<size_t>(varid)];
   const bool is_record = schema_.dims[static_cast<size_t>(var.dims[0])].size == 0;
   const uint64_t records_read = is_record ? static_cast<uint64_t>(start[0] + count[0]) : 0;
-  if (!StillHolds(schema_, *extent_, header.schema, *store, varid, records_read))
-    return ZV_ECORRUPT;
-  return GetChunkedFrom(header.schema, *store, varid, start, count, out);
+  uint64_t tried = generation_;
+  for (int attempt = 0; attempt < kNewestTries; ++attempt) {
+    uint64_t size = 0;
+    int err = file->Size(&size);
+    if (err != 0) return IoFailure(err, "cannot stat");
+    CurrentHeader header;
+    std::unique_ptr<ExtentStore> store;
+    HeaderReadAhead nothing_read;  // the roots are read afresh
+    int status = ReadExtentHeader(file, size, nothing_read, extent_.get(), &header, &store);
+    if (status != ZV_NOERR) return status;
+    // No commit since the header tried: nothing was reused, the chunk is bad.
+    if (header.generation <= tried) return ZV_ECORRUPT;
+    if (!StillHolds(schema_, *extent_, header.schema, *store, varid, records_read))
+      return ZV_ECORRUPT;
+    status = GetChunkedFrom(header.schema, *store, varid, start, count, out);
+    if (status != ZV_ECORRUPT) return status;
+    tried = header.generation;
+  }
+  return ZV_EBUSY;
 }
 
 }  // namespace internal

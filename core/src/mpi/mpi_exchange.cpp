@@ -8,6 +8,7 @@
 #include <zarvo.h>
 
 #include <algorithm>
+#include <new>
 
 #include "mpi/mpi_group.h"
 
@@ -68,14 +69,19 @@ int MpiGroup::Exchange(const std::vector<std::vector<unsigned char>>& to,
   }
   from->assign(n, {});
   uint64_t longest = 0;
-  for (size_t i = 0; i < n; ++i) {
-    (*from)[i].resize(static_cast<size_t>(receiving[i]));
-    longest = std::max({longest, sending[i], receiving[i]});
+  try {
+    for (size_t i = 0; status == ZV_NOERR && i < n; ++i) {
+      (*from)[i].resize(static_cast<size_t>(receiving[i]));
+      longest = std::max({longest, sending[i], receiving[i]});
+    }
+  } catch (const std::bad_alloc&) {
+    status = ZV_ENOMEM;
   }
-  if (status != ZV_NOERR) {
-    // Sends nothing, but makes the others' rounds.
-    longest = 0;
-    sending.assign(n, 0);
+  // Whether every process can take what it is sent is agreed before anything
+  // is sent: one that cannot must not leave the others waiting in a round.
+  if ((status = AgreeStatus(status)) != ZV_NOERR) {
+    from->assign(n, {});
+    return status;
   }
   uint64_t rounds = (longest + kMaxPiece - 1) / kMaxPiece;
   if (AgreeMax(&rounds, 1) != ZV_NOERR) status = ZV_EIO;

@@ -27,7 +27,9 @@ class PrepareSquare : public Trial {
   PrepareSquare(std::string path, long side) : path_(std::move(path)), side_(side) {}
   void run() override {
     int id = -1;
-    zv_status_check(zv__create(path_.c_str(), create_flags(), 0, nullptr, &id), "zv__create");
+    // Always the compact format: the baselines read the variable's bytes where
+    // the contiguous layout puts them, at the end of the file.
+    zv_status_check(zv__create(path_.c_str(), ZV_CLOBBER, 0, nullptr, &id), "zv__create");
     zv_check(zvsetfill(id, ZV_NOFILL), "zvsetfill");
     int dims[2] = {zvdimdef(id, "row", side_), zvdimdef(id, "col", side_)};
     zv_check(dims[0], "zvdimdef");

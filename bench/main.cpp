@@ -4,8 +4,8 @@
 //   zarvo_bench [--dir DIR] [--rounds N] [--only W1,W3,...] [--timeout S]
 //               [--format compact|extent] [--verbose]
 //
-// --format extent makes the workloads' files in the extent format (W8, W9
-// and W16 choose their formats themselves).
+// --format extent makes the workloads' files in the extent format (W8, W9,
+// W14 and W16 choose their formats themselves).
 //
 // --verbose also prints every sample of every variant, in round order.
 // DIR holds the data files (default ./bench-data); it must lie on the
@@ -69,7 +69,7 @@ void print_machine(const std::string& dir, int rounds) {
               first_line_with("/proc/meminfo", "MemTotal").c_str(), u.release);
   std::printf("data: %s (%s), no fsync in any variant but W16's zvsync; compiler %s\n", dir.c_str(),
               filesystem_name(dir), __VERSION__);
-  std::printf("files: %s format (W8, W9, W16: their own)\n",
+  std::printf("files: %s format (W8, W9, W14, W16: their own)\n",
               bench::create_flags() == ZV_EXTENT ? "extent" : "compact");
   std::printf(
       "method: %d rounds (W1, W2: twice as many) after a warm-up, "

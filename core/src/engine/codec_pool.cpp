@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/process.h"
+
 namespace zarvo {
 namespace internal {
 namespace {
@@ -96,7 +98,7 @@ class Pool {
  public:
   // Starts what threads the system gives, up to `wanted`: the threads that
   // started already use this pool, so a refusal must not unwind it.
-  explicit Pool(size_t wanted) : owner_(getpid()) {
+  explicit Pool(size_t wanted) : owner_(ActualProcess()) {
     for (; workers_ < wanted; ++workers_) {
       try {
         if (workers_ >= thread_limit.load())
@@ -108,7 +110,7 @@ class Pool {
     }
   }
   size_t workers() const { return workers_; }
-  bool Usable() const { return getpid() == owner_; }
+  bool Usable() const { return ActualProcess() == owner_; }
 
   int Run(size_t n, const std::function<int(size_t)>& fn) {
     auto job = std::make_shared<Job>();

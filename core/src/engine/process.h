@@ -7,8 +7,10 @@
 // fork() (a fork handler), which is what Python's os.fork and multiprocessing
 // use too.  A child made by _Fork() or a raw system call, bypassing the fork
 // handlers, is not seen by CurrentProcess: the calls that commit, define or
-// write to the file ask ActualProcess, the kernel, whose cost there is lost
-// in the system call they make anyway.
+// write to the file ask ActualProcess, which keeps the id in a page the
+// kernel wipes in every child (MADV_WIPEONFORK), so that it is right after
+// any fork and costs a load, not a system call (defining a variable makes
+// none of its own); without such pages it asks the kernel each time.
 //
 // Thread safety: any thread, at any time.
 #ifndef ZARVO_ENGINE_PROCESS_H
@@ -21,7 +23,7 @@ namespace internal {
 
 // The cached id (see above).
 pid_t CurrentProcess();
-// getpid(): right in every child.
+// The id getpid() gives: right in every child.
 pid_t ActualProcess();
 
 }  // namespace internal

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "chunk_job.h"
+#include "mpi_main.h"
 #include "serial_twin.h"
 
 using namespace zvmpitest;
@@ -240,24 +241,7 @@ void Differ(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  const std::string mode = argv[1], dir = argv[2];
-  zvopts = ZV_VERBOSE;  // failures say why, on the test's output
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
-  if (rank == 0) mkdir(dir.c_str(), 0755);
-  MPI_Barrier(MPI_COMM_WORLD);
-  if (mode == "same")
-    Same(dir);
-  else if (mode == "evicted")
-    Evicted(dir);
-  else if (mode == "differ")
-    Differ(dir);
-  else if (mode == "leaves")
-    Leaves(dir);
-  else
-    return 2;
-  MPI_Finalize();
-  return 0;
+  return RunMode(argc, argv,
+                 {{"same", Same}, {"evicted", Evicted}, {"differ", Differ}, {"leaves", Leaves}},
+                 &rank, &ranks);
 }

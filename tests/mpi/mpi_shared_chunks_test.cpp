@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <zarvo_mpi.h>
 
+#include "mpi_main.h"
 #include "serial_twin.h"
 #include "shared_chunk_job.h"
 
@@ -97,19 +98,4 @@ void Shared(const std::string& dir) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  const std::string mode = argv[1], dir = argv[2];
-  zvopts = ZV_VERBOSE;  // failures say why, on the test's output
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
-  if (rank == 0) mkdir(dir.c_str(), 0755);
-  MPI_Barrier(MPI_COMM_WORLD);
-  if (mode == "shared")
-    Shared(dir);
-  else
-    return 2;
-  MPI_Finalize();
-  return 0;
-}
+int main(int argc, char** argv) { return RunMode(argc, argv, {{"shared", Shared}}, &rank, &ranks); }

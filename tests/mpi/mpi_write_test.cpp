@@ -16,6 +16,7 @@
 
 #include "chunk_job.h"
 #include "mpi_job.h"
+#include "mpi_main.h"
 #include "serial_twin.h"
 
 #if defined(__has_feature)
@@ -168,32 +169,19 @@ void AfterCrash(const std::string& dir) {
 
 }  // namespace
 
+#ifdef ZVT_LEAK_CHECK
+// Now, while the MPI runtime's plugins are still loaded: at exit they are
+// gone, and what they keep on purpose could no longer be told by name.
+static void CheckLeaks() { __lsan_do_leak_check(); }
+#else
+static void CheckLeaks() {}
+#endif
+
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  const std::string mode = argv[1], dir = argv[2];
-  if (mode == "after-crash") {
-    AfterCrash(dir);
+  if (argc == 3 && std::string(argv[1]) == "after-crash") {
+    AfterCrash(argv[2]);
     return 0;
   }
-  zvopts = ZV_VERBOSE;  // failures say why, on the test's output
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
-  if (rank == 0) mkdir(dir.c_str(), 0755);
-  MPI_Barrier(MPI_COMM_WORLD);
-  if (mode == "same")
-    Same(dir);
-  else if (mode == "differ")
-    Differ(dir);
-  else if (mode == "crash")
-    Crash(dir);
-  else
-    return 2;
-#ifdef ZVT_LEAK_CHECK
-  // Now, while the MPI runtime's plugins are still loaded: at exit they are
-  // gone, and what they keep on purpose could no longer be told by name.
-  __lsan_do_leak_check();
-#endif
-  MPI_Finalize();
-  return 0;
+  return RunMode(argc, argv, {{"same", Same}, {"differ", Differ}, {"crash", Crash}}, &rank, &ranks,
+                 CheckLeaks);
 }

@@ -46,7 +46,6 @@ int OpenFile::CommitExtent(bool durable) {
   std::vector<unsigned char> blob = extent_->NextBlob(schema_, generation, &root, &leaves);
   int err = WriteLeaves(io_->file(), leaves);
   if (err == 0) err = io_->file()->Write(root.blob_offset, blob.data(), blob.size());
-  if (!leaves.empty()) extent_->ChunkWritten();
   status = err != 0 ? IoFailure(err, "cannot write the header") : ZV_NOERR;
   // A durable commit's blob, and the chunks any root names, are on disk
   // before a root names them.

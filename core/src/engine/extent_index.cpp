@@ -52,6 +52,7 @@ void ExtentStore::PlaceLeaves(const Schema& schema, uint64_t generation,
       changed.stored.count = count;
       changed.stored.check = Crc32c(bytes.data(), bytes.size());
       writes->push_back(PageWrite{changed.stored.file, std::move(bytes)});
+      chunks_unsynced_ = true;  // no root may name the leaf before it is durable
     }
   }
 }

@@ -92,7 +92,8 @@ class ExtentStore {
 
   // Lays out the blob of the next commit: frees the current blob's pages,
   // places the leaves of chunk indexes that changed (in *leaves, to be
-  // written and made durable before a root names them) and the new blob,
+  // written; like a chunk written, they make chunks_unsynced() true, so that
+  // they are durable before a root names them) and the new blob,
   // encodes it.  *root is the root naming it.
   struct PageWrite {
     uint64_t offset = 0;

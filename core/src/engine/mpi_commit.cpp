@@ -151,7 +151,6 @@ int OpenFile::WriteBlobCollective(bool durable) {
   std::vector<unsigned char> blob = extent_->NextBlob(schema_, generation, &root, &leaves);
   status = AllEqual(collective_.get(), Hash64(blob), root.blob_offset);
   const bool writer = collective_->rank() == 0;
-  if (!leaves.empty()) extent_->ChunkWritten();
   if (status == ZV_NOERR) {
     int err = writer ? WriteLeaves(io_->file(), leaves) : 0;
     if (err == 0 && writer) err = io_->file()->Write(root.blob_offset, blob.data(), blob.size());

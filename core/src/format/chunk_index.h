@@ -55,9 +55,6 @@ class ChunkIndex {
     bool dirty = false;          // entries changed since `stored`
   };
 
-  ChunkIndex() = default;
-  explicit ChunkIndex(uint32_t span) : span_(span) {}
-
   uint32_t span() const { return span_; }
   // Whether the index is stored as leaves (storage kind 2) rather than
   // inline; once paged, an index stays paged.

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/open_file.h"
 
@@ -30,7 +31,12 @@ class Registry {
 
  private:
   std::mutex mutex_;
-  std::unordered_map<int, std::unique_ptr<OpenFile>> files_;
+  using Entry = std::pair<int, std::unique_ptr<OpenFile>>;
+  std::vector<Entry>::iterator Locate(int id);
+  // In order of id, as ids only grow: a search is a bisection, and the code
+  // is all in this library, so that a fresh process's first open faults in
+  // no page of another library's tables for it.
+  std::vector<Entry> files_;
   int next_id_ = 1;
   // Counts the files taken out; a thread's cached lookup holds while the
   // count has not moved.

@@ -52,6 +52,12 @@ pid_t CurrentProcess() {
   return refreshed ? current.load(std::memory_order_relaxed) : ::getpid();
 }
 
+namespace {
+// Taken as the library loads: a process forked before its first open then
+// inherits the fork handler instead of registering it in each child.
+[[maybe_unused]] const pid_t g_at_load = CurrentProcess();
+}  // namespace
+
 pid_t ActualProcess() {
   std::atomic<pid_t>* kept = WipedInChildren();
   if (kept == nullptr) return ::getpid();

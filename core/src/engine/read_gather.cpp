@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "engine/read_costs.h"
+#include "engine/thread_scratch.h"
 
 namespace zarvo {
 namespace internal {
@@ -30,11 +30,6 @@ constexpr uint64_t kSpanSampleBytes = 24 * 1024;
 // Batches of direct reads this small per read time the system call alone.
 constexpr uint64_t kCallSampleBytes = 512;
 
-unsigned char* Scratch(size_t size) {
-  thread_local std::vector<unsigned char> scratch;
-  if (scratch.size() < size) scratch.resize(size);
-  return scratch.data();
-}
 }  // namespace
 
 ReadGather::ReadGather(const FileIo& io, unsigned char* destination, size_t span_limit)
@@ -99,7 +94,17 @@ int ReadGather::CloseSpan() {
 
 int ReadGather::ReadSpan() {
   const size_t span = static_cast<size_t>(span_end_ - span_start_);
-  unsigned char* scratch = Scratch(span);
+  unsigned char* scratch = ThreadScratch(span);
+  if (scratch == nullptr) {
+    // No memory for a span: the runs are read one by one, straight through.
+    const int count = count_;
+    count_ = 0;
+    for (int i = 0; i < count; ++i) {
+      int status = AddPiece(runs_[i].offset, runs_[i].bytes, runs_[i].memory);
+      if (status != ZV_NOERR) return status;
+    }
+    return ZV_NOERR;
+  }
   // Reads served from the write buffer say nothing of the file's price.
   const bool timed = ReadCosts::WantSpans() && !io_.buffering() && span >= kSpanSampleBytes;
   exploring_ = false;

@@ -1,5 +1,6 @@
 #include "format/schema.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zarvo {
@@ -47,16 +48,62 @@ void AttributeList::Reindex() {
 }
 
 int NameIndex::Find(const std::string& name) const {
-  auto it = map_.find(name);
-  return it == map_.end() ? -1 : it->second;
+  if (hashed_) {
+    auto it = map_.find(name);
+    return it == map_.end() ? -1 : it->second;
+  }
+  for (const auto& named : few_)
+    if (named.first == name) return named.second;
+  return -1;
+}
+
+void NameIndex::Add(const std::string& name, int id) {
+  if (hashed_) {
+    map_[name] = id;
+    return;
+  }
+  for (auto& named : few_)
+    if (named.first == name) {
+      named.second = id;
+      return;
+    }
+  few_.emplace_back(name, id);
+  if (few_.size() > kHashAbove) Hash();
+}
+
+void NameIndex::Reserve(size_t n) {
+  if (n > kHashAbove) {
+    Hash();
+    map_.reserve(n);
+  } else if (!hashed_) {
+    few_.reserve(n);
+  }
+}
+
+void NameIndex::Hash() {
+  if (hashed_) return;
+  hashed_ = true;
+  for (auto& named : few_) map_[std::move(named.first)] = named.second;
+  few_.clear();
+  few_.shrink_to_fit();
 }
 
 void NameIndex::Rename(const std::string& from, const std::string& to) {
-  auto it = map_.find(from);
-  if (it == map_.end()) return;
-  int id = it->second;
-  map_.erase(it);
-  map_[to] = id;
+  int id = Find(from);
+  if (id < 0) return;
+  if (hashed_) {
+    map_.erase(from);
+  } else {
+    few_.erase(std::find_if(few_.begin(), few_.end(),
+                            [&](const std::pair<std::string, int>& named) { return named.first == from; }));
+  }
+  Add(to, id);
+}
+
+void NameIndex::Clear() {
+  hashed_ = false;
+  few_.clear();
+  map_.clear();
 }
 
 bool Schema::IsRecordVar(int varid) const {

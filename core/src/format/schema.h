@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zarvo {
@@ -60,17 +61,25 @@ struct Variable {
   AttributeList atts;
 };
 
-// Maps names to dense ids.
+// Maps names to dense ids: a few names are scanned, more are hashed (most
+// files name a few dimensions and variables, and opening one then builds no
+// hash table at all).
 class NameIndex {
  public:
   int Find(const std::string& name) const;
-  void Add(const std::string& name, int id) { map_[name] = id; }
-  void Reserve(size_t n) { map_.reserve(n); }
+  // Names `id` by `name`, in place of any id of that name.
+  void Add(const std::string& name, int id);
+  // Room for n names, hashed from the start when they are many.
+  void Reserve(size_t n);
   void Rename(const std::string& from, const std::string& to);
-  void Clear() { map_.clear(); }
+  void Clear();
 
  private:
-  std::unordered_map<std::string, int> map_;
+  static constexpr size_t kHashAbove = 16;
+  void Hash();
+  bool hashed_ = false;
+  std::vector<std::pair<std::string, int>> few_;  // while not hashed_
+  std::unordered_map<std::string, int> map_;      // once hashed_
 };
 
 struct Schema {

@@ -2,12 +2,15 @@
 // the prices of this machine: where calls are dear and bytes cheap, a
 // column of a wide variable is read in a few covering spans; where bytes
 // are dear, run by run, even over gaps a fixed rule would read across.
+// A thread whose scratch memory is new pays for its pages too, so that where
+// page faults are dear it reads run by run, although bytes are cheap.
 // The prices are set here (as if learnt), the reads are counted by the
 // test environment, and every value must read back right either way.
 #include <gtest/gtest.h>
 #include <zarvo.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/read_costs.h"
@@ -44,12 +47,13 @@ std::string MakeGrid(const TempDir& dir, long cols) {
 
 // Prices as if learnt, with every sample taken so that the reads below
 // do not change them.
-void SetPrices(double call_ns, double byte_ns) {
+void SetPrices(double call_ns, double byte_ns, double page_ns = 0) {
   ReadCosts::ResetForTesting();
   const uint64_t span = 1 << 20;
   for (int i = 0; i < 64; ++i) {
     ReadCosts::NoteCalls(1, call_ns);
     ReadCosts::NoteSpan(span, call_ns + byte_ns * static_cast<double>(span));
+    if (page_ns > 0) ReadCosts::NoteFreshPages(1, page_ns);
   }
   ASSERT_FALSE(ReadCosts::WantCalls());
   ASSERT_FALSE(ReadCosts::WantSpans());
@@ -80,23 +84,38 @@ struct Case {
   double call_ns;  // price of a system call
   double byte_ns;  // price per byte of a covering read
   bool covering;   // expected: a few covering spans, else one read per row
+  double page_ns;  // price of a fresh page of scratch (0: not yet known)
+  bool fresh;      // read on a new thread, whose scratch is empty
 };
 
 TEST(ReadCosts, StridedReadsFollowThePrices) {
   TempDir dir;
   const Case cases[] = {
       // 16 KiB rows: past any fixed gap, yet cheap to read over here.
-      {"dear calls, wide rows", 2048, 1e6, 0.001, true},
-      {"cheap calls, wide rows", 2048, 100, 1.0, false},
+      {"dear calls, wide rows", 2048, 1e6, 0.001, true, 0, false},
+      {"cheap calls, wide rows", 2048, 100, 1.0, false, 0, false},
       // 1 KiB rows: a fixed rule reads over them; dear bytes say no.
-      {"dear bytes, narrow rows", 128, 10, 10.0, false},
-      {"usual prices, narrow rows", 128, 800, 0.15, true},
+      {"dear bytes, narrow rows", 128, 10, 10.0, false, 0, false},
+      {"usual prices, narrow rows", 128, 800, 0.15, true, 0, false},
+      // Cheap bytes, but every 16 KiB row read over would fault four new
+      // pages in, each dearer than the call it saves...
+      {"fresh scratch, dear faults", 2048, 800, 0.001, false, 1e4, true},
+      // ...unless faults are cheap,
+      {"fresh scratch, cheap faults", 2048, 800, 0.001, true, 1, true},
+      // or the scratch is already there (the cases above grew it).
+      {"grown scratch, dear faults", 2048, 800, 0.001, true, 1e4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = MakeGrid(dir, c.cols);
-    SetPrices(c.call_ns, c.byte_ns);
-    const long reads = ReadColumn(path, c.cols / 2);
+    SetPrices(c.call_ns, c.byte_ns, c.page_ns);
+    long reads = 0;
+    if (c.fresh) {
+      std::thread reader([&] { reads = ReadColumn(path, c.cols / 2); });
+      reader.join();
+    } else {
+      reads = ReadColumn(path, c.cols / 2);
+    }
     if (c.covering)
       EXPECT_LE(reads, kRows / 16);  // a span covers 16 or more rows, not one
     else
@@ -114,6 +133,8 @@ TEST(ReadCosts, LearnsThePricesFromItsOwnReads) {
   ReadColumn(path, 7);
   EXPECT_GT(ReadCosts::PerCall(), 0);
   EXPECT_GT(ReadCosts::PerByte(), 0);
+  // The span's scratch grew on the way: its pages were timed as well.
+  EXPECT_GT(ReadCosts::PerFreshPage(), 0);
   ReadCosts::ResetForTesting();
 }
 

@@ -19,6 +19,8 @@ struct Samples {
   int spans_seen = 0;
   double span_ns = 0;  // the span read quickest per byte
   double span_bytes = 0;
+  int growths_seen = 0;
+  double per_page = 0;  // ns, 0: none yet
 };
 
 std::mutex g_mutex;
@@ -26,6 +28,7 @@ Samples g_samples;
 // The prices derived from the samples, apart so that asking costs one load.
 std::atomic<double> g_per_call{0};
 std::atomic<double> g_per_byte{0};
+std::atomic<double> g_per_page{0};
 std::atomic<int> g_calls_seen{0};
 std::atomic<int> g_spans_seen{0};
 std::atomic<bool> g_explored{false};
@@ -42,6 +45,7 @@ void Derive(const Samples& s) {
   // One batch alone may have met a preemption; the price needs two.
   g_per_call.store(s.calls_seen >= 2 ? s.per_call : 0, std::memory_order_relaxed);
   g_per_byte.store(per_byte, std::memory_order_relaxed);
+  g_per_page.store(s.per_page, std::memory_order_relaxed);
   g_calls_seen.store(s.calls_seen, std::memory_order_relaxed);
   g_spans_seen.store(s.spans_seen, std::memory_order_relaxed);
 }
@@ -50,6 +54,7 @@ void Derive(const Samples& s) {
 
 double ReadCosts::PerCall() { return g_per_call.load(std::memory_order_relaxed); }
 double ReadCosts::PerByte() { return g_per_byte.load(std::memory_order_relaxed); }
+double ReadCosts::PerFreshPage() { return g_per_page.load(std::memory_order_relaxed); }
 
 bool ReadCosts::WantCalls() { return g_calls_seen.load(std::memory_order_relaxed) < kSamples; }
 bool ReadCosts::WantSpans() { return g_spans_seen.load(std::memory_order_relaxed) < kSamples; }
@@ -74,6 +79,16 @@ void ReadCosts::NoteSpan(uint64_t bytes, double nanoseconds) {
     s.span_ns = nanoseconds;
     s.span_bytes = size;
   }
+  Derive(s);
+}
+
+void ReadCosts::NoteFreshPages(uint64_t pages, double nanoseconds) {
+  if (pages == 0 || nanoseconds <= 0) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Samples& s = g_samples;
+  if (s.growths_seen >= kSamples) return;
+  const double per_page = nanoseconds / static_cast<double>(pages);
+  if (s.growths_seen++ == 0 || per_page < s.per_page) s.per_page = per_page;
   Derive(s);
 }
 

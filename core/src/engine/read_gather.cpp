@@ -25,6 +25,7 @@ constexpr uint64_t kMaxSpan = 256 * 1024;
 // CPU's caches, and the scratch buffer's fresh pages fault in), so gathering
 // must win by this factor.
 constexpr double kByteMargin = 2;
+constexpr uint64_t kPage = 4096;
 // Spans this large time the bytes rather than the call.
 constexpr uint64_t kSpanSampleBytes = 24 * 1024;
 // Batches of direct reads this small per read time the system call alone.
@@ -33,14 +34,21 @@ constexpr uint64_t kCallSampleBytes = 512;
 }  // namespace
 
 ReadGather::ReadGather(const FileIo& io, unsigned char* destination, size_t span_limit)
-    : io_(io), destination_(destination), span_limit_(span_limit) {
+    : io_(io), destination_(destination), span_limit_(span_limit),
+      scratch_(ThreadScratchCapacity()) {
   LoadPrices();
 }
 
 void ReadGather::LoadPrices() {
   call_ns_ = ReadCosts::PerCall();
   byte_ns_ = ReadCosts::PerByte();
+  page_ns_ = ReadCosts::PerFreshPage();
   limit_ = std::min<uint64_t>(span_limit_, byte_ns_ > 0 ? kMaxSpan : kLearningSpan);
+}
+
+uint64_t ReadGather::FreshPages(uint64_t length) const {
+  const uint64_t have = std::max(scratch_, span_end_ - span_start_);
+  return length > have ? (length + kPage - 1) / kPage - (have + kPage - 1) / kPage : 0;
 }
 
 bool ReadGather::WorthGathering(uint64_t gap, uint64_t bytes) {
@@ -50,9 +58,15 @@ bool ReadGather::WorthGathering(uint64_t gap, uint64_t bytes) {
   // the scratch buffer again (the first run too, once a second joins it); it
   // saves one system call.
   const uint64_t copied = bytes + (count_ == 1 ? runs_[0].bytes : 0);
-  if (call > 0 && byte > 0) return kByteMargin * static_cast<double>(gap + copied) * byte < call;
+  if (call > 0 && byte > 0) {
+    const double faults =
+        static_cast<double>(FreshPages(span_end_ + gap + bytes - span_start_)) * page_ns_;
+    return kByteMargin * static_cast<double>(gap + copied) * byte + faults < call;
+  }
   const bool small = bytes < kPriorRun && runs_[0].bytes < kPriorRun;
-  if (exploring_) return small;
+  // A span long enough to time is long enough: each page more is a fault
+  // in a fresh process.
+  if (exploring_) return small && span_end_ - span_start_ < kSpanSampleBytes;
   if (small && gap <= kPriorGap) return true;
   // The price of a call is known and that of a byte is not: one span, once
   // per process, as wide as the learning limit, to learn it.
@@ -94,7 +108,14 @@ int ReadGather::CloseSpan() {
 
 int ReadGather::ReadSpan() {
   const size_t span = static_cast<size_t>(span_end_ - span_start_);
+  const bool grows = span > scratch_;
+  const double growing = grows ? ReadCosts::Now() : 0;
   unsigned char* scratch = ThreadScratch(span);
+  if (grows && scratch != nullptr) {
+    ReadCosts::NoteFreshPages((span - scratch_ + kPage - 1) / kPage, ReadCosts::Now() - growing);
+    scratch_ = span;
+    LoadPrices();
+  }
   if (scratch == nullptr) {
     // No memory for a span: the runs are read one by one, straight through.
     const int count = count_;

@@ -5,6 +5,10 @@
 // other run goes straight from the file into the caller's array, handed down
 // in batches so that the reads follow one another in one loop.
 //
+// A span longer than this thread's scratch also pays for the fresh pages it
+// adds, so that a short-lived process, whose scratch is new, gathers only
+// where the saved calls outweigh those faults too.
+//
 // Until the prices are known, runs under 4 KiB with gaps under 4 KiB are
 // gathered, and one span per process is read over a wider gap to learn the
 // price per byte.
@@ -38,6 +42,8 @@ class ReadGather {
   static constexpr int kMaxPieces = 32;
   void LoadPrices();
   bool WorthGathering(uint64_t gap, uint64_t bytes);
+  // Pages of scratch a span growing to `length` bytes would touch first.
+  uint64_t FreshPages(uint64_t length) const;
   int CloseSpan();
   // CloseSpan of two runs or more: one covering read, copied out.
   int ReadSpan();
@@ -56,6 +62,8 @@ class ReadGather {
   bool exploring_ = false;
   double call_ns_ = 0;  // the prices of read_costs.h when this read began
   double byte_ns_ = 0;  // the open span is read to learn the price per byte
+  double page_ns_ = 0;
+  uint64_t scratch_ = 0;  // bytes of scratch this thread holds
   uint64_t limit_ = 0;  // the widest span, by the prices above
 };
 

@@ -1,6 +1,7 @@
 #include "engine/thread_scratch.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <new>
 
@@ -13,9 +14,34 @@ struct Scratch {
   size_t capacity = 0;
 };
 
+constexpr size_t kPage = 4096;
+
+// Whole pages from the kernel, mapped in as they are handed out: populating
+// them in the one call costs a fraction of a page fault each, and a fresh
+// process's first covering read would take one fault per page otherwise.
+unsigned char* MapPages(size_t bytes) {
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+  flags |= MAP_POPULATE;
+#endif
+  void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  unsigned char* data = static_cast<unsigned char*>(at);
+#ifndef MAP_POPULATE
+  for (size_t page = 0; page < bytes; page += kPage) data[page] = 0;
+#endif
+  return data;
+}
+
+void Unmap(Scratch* scratch) {
+  if (scratch->data != nullptr) ::munmap(scratch->data, scratch->capacity);
+  scratch->data = nullptr;
+  scratch->capacity = 0;
+}
+
 void FreeScratch(void* p) {
   Scratch* scratch = static_cast<Scratch*>(p);
-  delete[] scratch->data;
+  Unmap(scratch);
   delete scratch;
 }
 
@@ -25,10 +51,22 @@ struct ScratchKey {
   ScratchKey() : key(), made(pthread_key_create(&key, FreeScratch) == 0) {}
 };
 
+ScratchKey& Slot() {
+  static ScratchKey slot;
+  return slot;
+}
+
 }  // namespace
 
+size_t ThreadScratchCapacity() {
+  ScratchKey& slot = Slot();
+  if (!slot.made) return 0;
+  const Scratch* scratch = static_cast<const Scratch*>(pthread_getspecific(slot.key));
+  return scratch == nullptr ? 0 : scratch->capacity;
+}
+
 unsigned char* ThreadScratch(size_t size) {
-  static ScratchKey slot;
+  ScratchKey& slot = Slot();
   if (!slot.made) return nullptr;
   Scratch* scratch = static_cast<Scratch*>(pthread_getspecific(slot.key));
   if (scratch == nullptr) {
@@ -40,13 +78,11 @@ unsigned char* ThreadScratch(size_t size) {
     }
   }
   if (scratch->capacity < size) {
-    delete[] scratch->data;
-    scratch->capacity = 0;
-    // Left uninitialised: every byte is read into before it is copied out,
-    // and zeroing it first would touch each fresh page twice.
-    scratch->data = new (std::nothrow) unsigned char[size];
+    Unmap(scratch);
+    const size_t bytes = (size + kPage - 1) / kPage * kPage;
+    scratch->data = MapPages(bytes);
     if (scratch->data == nullptr) return nullptr;
-    scratch->capacity = size;
+    scratch->capacity = bytes;
   }
   return scratch->data;
 }

@@ -209,7 +209,11 @@ const char* zvstrerror(int status);
  * path or id, another flag), ZV_EIO (the path cannot be opened or read, a
  * missing file included), ZV_ELOCKED (ZV_WRITE while another writer holds
  * the file), ZV_ENOTZV, ZV_EVERSION, ZV_ECORRUPT (no header slot holds a
- * sound header), ZV_EMAXFILES.  *id is written only on success. */
+ * sound header), ZV_EMAXFILES.  *id is written only on success.
+ * Access times: the open's reads record the access as the mount decides; a
+ * handle that has made many small reads of a file its caller owns goes on
+ * without an access-time update per read, recording the access again once
+ * every twelve hours it stays open. */
 int zv__open(const char* path, int mode, unsigned int* hint, int* id);
 
 /* zv__create: creates a file, in define mode, read-write and locked, and

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "env/access_times.h"
 #include "env/env.h"
 #include "env/posix_internal.h"
 
@@ -31,7 +32,7 @@ class PosixFile final : public EnvFile {
   // opened: the descriptor's fstat at open, which already tells which file
   // it is for good and how long it was then.
   PosixFile(int fd, const struct stat& opened)
-      : fd_(fd), size_at_open_(static_cast<uint64_t>(opened.st_size)) {
+      : fd_(fd), size_at_open_(static_cast<uint64_t>(opened.st_size)), access_times_(fd) {
     identity_.device = static_cast<uint64_t>(opened.st_dev);
     identity_.inode = static_cast<uint64_t>(opened.st_ino);
   }
@@ -63,17 +64,10 @@ class PosixFile final : public EnvFile {
   }
 
   int ReadPieces(const ReadPiece* pieces, int count) override {
-    for (int i = 0; i < count; ++i) {
-      const ReadPiece& p = pieces[i];
-      ssize_t r = p.n <= kMaxChunk ? ::pread(fd_, p.data, p.n, static_cast<off_t>(p.offset)) : -2;
-      if (r == static_cast<ssize_t>(p.n)) continue;
-      // Short, interrupted or huge: the careful path.
-      size_t got = 0;
-      int err = Read(p.offset, p.data, p.n, &got);
-      if (err != 0) return err;
-      if (got < p.n) std::memset(static_cast<char*>(p.data) + got, 0, p.n - got);
-    }
-    return 0;
+    access_times_.BeforeReads(count);
+    int err = ReadEachPiece(pieces, count);
+    access_times_.AfterReads();
+    return err;
   }
 
   int Write(uint64_t offset, const void* data, size_t n) override {
@@ -166,6 +160,20 @@ class PosixFile final : public EnvFile {
   }
 
  private:
+  int ReadEachPiece(const ReadPiece* pieces, int count) {
+    for (int i = 0; i < count; ++i) {
+      const ReadPiece& p = pieces[i];
+      ssize_t r = p.n <= kMaxChunk ? ::pread(fd_, p.data, p.n, static_cast<off_t>(p.offset)) : -2;
+      if (r == static_cast<ssize_t>(p.n)) continue;
+      // Short, interrupted or huge: the careful path.
+      size_t got = 0;
+      int err = Read(p.offset, p.data, p.n, &got);
+      if (err != 0) return err;
+      if (got < p.n) std::memset(static_cast<char*>(p.data) + got, 0, p.n - got);
+    }
+    return 0;
+  }
+
   int SetLock(short type) {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
@@ -180,6 +188,7 @@ class PosixFile final : public EnvFile {
   uint64_t size_at_open_;
   FileIdentity identity_;
   pid_t lock_holder_ = 0;  // the process that took the lock, 0 while none is held
+  AccessTimes access_times_;
 };
 
 class PosixEnvImpl final : public Env {

@@ -149,9 +149,16 @@ int OpenFile::GetContiguous(int varid, const Hyperslab& slab, unsigned char* out
     FillMemory(at, n, fill_element);
   };
   ReadGather gather(*io_, out, io_->buffer_size());
+  // The runs of a slab mostly lie in one extent: the last one found is
+  // tried before the search.
+  const Extent* last = nullptr;
   int status = slab.ForEachRun([&](uint64_t logical, uint64_t n, uint64_t memory) {
     while (n > 0) {
-      const Extent* e = extent_->Find(varid, logical);
+      const Extent* e = last != nullptr && logical >= last->logical &&
+                                logical - last->logical < last->length
+                            ? last
+                            : extent_->Find(varid, logical);
+      if (e != nullptr) last = e;
       uint64_t k = n;
       if (e == nullptr) {
         k = std::min(n, extent_->UnmappedFrom(varid, logical));

@@ -34,8 +34,7 @@ constexpr uint64_t kCallSampleBytes = 512;
 }  // namespace
 
 ReadGather::ReadGather(const FileIo& io, unsigned char* destination, size_t span_limit)
-    : io_(io), destination_(destination), span_limit_(span_limit),
-      scratch_(ThreadScratchCapacity()) {
+    : io_(io), destination_(destination), span_limit_(span_limit) {
   LoadPrices();
 }
 
@@ -46,8 +45,13 @@ void ReadGather::LoadPrices() {
   limit_ = std::min<uint64_t>(span_limit_, byte_ns_ > 0 ? kMaxSpan : kLearningSpan);
 }
 
-uint64_t ReadGather::FreshPages(uint64_t length) const {
-  const uint64_t have = std::max(scratch_, span_end_ - span_start_);
+uint64_t ReadGather::ScratchBytes() {
+  if (scratch_ == kNotAsked) scratch_ = ThreadScratchCapacity();
+  return scratch_;
+}
+
+uint64_t ReadGather::FreshPages(uint64_t length) {
+  const uint64_t have = std::max(ScratchBytes(), span_end_ - span_start_);
   return length > have ? (length + kPage - 1) / kPage - (have + kPage - 1) / kPage : 0;
 }
 
@@ -108,11 +112,12 @@ int ReadGather::CloseSpan() {
 
 int ReadGather::ReadSpan() {
   const size_t span = static_cast<size_t>(span_end_ - span_start_);
-  const bool grows = span > scratch_;
+  const uint64_t had = ScratchBytes();
+  const bool grows = span > had;
   const double growing = grows ? ReadCosts::Now() : 0;
   unsigned char* scratch = ThreadScratch(span);
   if (grows && scratch != nullptr) {
-    ReadCosts::NoteFreshPages((span - scratch_ + kPage - 1) / kPage, ReadCosts::Now() - growing);
+    ReadCosts::NoteFreshPages((span - had + kPage - 1) / kPage, ReadCosts::Now() - growing);
     scratch_ = span;
     LoadPrices();
   }

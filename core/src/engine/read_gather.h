@@ -43,7 +43,9 @@ class ReadGather {
   void LoadPrices();
   bool WorthGathering(uint64_t gap, uint64_t bytes);
   // Pages of scratch a span growing to `length` bytes would touch first.
-  uint64_t FreshPages(uint64_t length) const;
+  uint64_t FreshPages(uint64_t length);
+  // This thread's scratch, in bytes, asked once per read and only if needed.
+  uint64_t ScratchBytes();
   int CloseSpan();
   // CloseSpan of two runs or more: one covering read, copied out.
   int ReadSpan();
@@ -63,7 +65,8 @@ class ReadGather {
   double call_ns_ = 0;  // the prices of read_costs.h when this read began
   double byte_ns_ = 0;  // the open span is read to learn the price per byte
   double page_ns_ = 0;
-  uint64_t scratch_ = 0;  // bytes of scratch this thread holds
+  static constexpr uint64_t kNotAsked = UINT64_MAX;
+  uint64_t scratch_ = kNotAsked;  // bytes of scratch this thread holds
   uint64_t limit_ = 0;  // the widest span, by the prices above
 };
 

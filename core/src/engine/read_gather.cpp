@@ -43,6 +43,10 @@ void ReadGather::LoadPrices() {
   byte_ns_ = ReadCosts::PerByte();
   page_ns_ = ReadCosts::PerFreshPage();
   limit_ = std::min<uint64_t>(span_limit_, byte_ns_ > 0 ? kMaxSpan : kLearningSpan);
+  // A gap this wide costs a call's worth in bytes alone, whatever else the
+  // run adds: such a run is read on its own without weighing it further.
+  const double widest = call_ns_ > 0 && byte_ns_ > 0 ? call_ns_ / (kByteMargin * byte_ns_) : -1;
+  gap_limit_ = widest < 0 || widest >= 1e18 ? UINT64_MAX : static_cast<uint64_t>(widest);
 }
 
 uint64_t ReadGather::ScratchBytes() {
@@ -80,7 +84,7 @@ bool ReadGather::WorthGathering(uint64_t gap, uint64_t bytes) {
 
 int ReadGather::Add(uint64_t offset, uint64_t bytes, uint64_t memory) {
   const uint64_t limit = limit_;
-  if (count_ > 0 && count_ < kMaxRuns && offset >= span_end_ &&
+  if (count_ > 0 && count_ < kMaxRuns && offset >= span_end_ && offset - span_end_ < gap_limit_ &&
       offset + bytes - span_start_ <= limit && WorthGathering(offset - span_end_, bytes)) {
     runs_[count_++] = Run{offset, bytes, memory};
     span_end_ = offset + bytes;

@@ -68,6 +68,7 @@ class ReadGather {
   static constexpr uint64_t kNotAsked = UINT64_MAX;
   uint64_t scratch_ = kNotAsked;  // bytes of scratch this thread holds
   uint64_t limit_ = 0;  // the widest span, by the prices above
+  uint64_t gap_limit_ = UINT64_MAX;  // no run joins a span over a gap this wide
 };
 
 }  // namespace internal

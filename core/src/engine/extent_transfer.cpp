@@ -152,6 +152,8 @@ int OpenFile::GetContiguous(int varid, const Hyperslab& slab, unsigned char* out
   // The runs of a slab mostly lie in one extent: the last one found is
   // tried before the search.
   const Extent* last = nullptr;
+  const WriteBehind& pending = extent_->pending();
+  const bool any_pending = !pending.empty();
   int status = slab.ForEachRun([&](uint64_t logical, uint64_t n, uint64_t memory) {
     while (n > 0) {
       const Extent* e = last != nullptr && logical >= last->logical &&
@@ -167,8 +169,7 @@ int OpenFile::GetContiguous(int varid, const Hyperslab& slab, unsigned char* out
         const uint64_t within = logical - e->logical;
         k = std::min(n, e->length - within);
         const uint64_t stored = e->init > within ? std::min(k, e->init - within) : 0;
-        const WriteBehind& pending = extent_->pending();
-        if (stored > 0 && !pending.empty() && pending.Overlaps(e->file + within, stored)) {
+        if (stored > 0 && any_pending && pending.Overlaps(e->file + within, stored)) {
           // Read at once, so that the bytes still held here land on top.
           int s = io_->Read(e->file + within, out + memory, static_cast<size_t>(stored));
           if (s != ZV_NOERR) return s;
@@ -177,7 +178,7 @@ int OpenFile::GetContiguous(int varid, const Hyperslab& slab, unsigned char* out
           int s = gather.Add(e->file + within, stored, memory);
           if (s != ZV_NOERR) return s;
         }
-        fill_memory(out + memory + stored, k - stored);
+        if (k > stored) fill_memory(out + memory + stored, k - stored);
       }
       logical += k;
       memory += k;

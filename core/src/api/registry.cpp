@@ -16,8 +16,8 @@ Registry& Registry::Instance() {
 int Registry::Add(std::unique_ptr<OpenFile>* file, int* id) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (next_id_ == INT_MAX) return ZV_EMAXFILES;
-  // The table may throw as it grows: the file and the id stay untouched then.
-  if (files_.size() == files_.capacity()) files_.reserve(files_.empty() ? 8 : 2 * files_.size());
+  // The table may throw as it grows: the file and the id stay untouched then
+  // (the new storage is had before the entry is made in it).
   files_.emplace_back(next_id_, std::move(*file));
   *id = next_id_++;
   return ZV_NOERR;

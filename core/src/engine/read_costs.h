@@ -3,8 +3,9 @@
 // direct reads) and the price per byte of a covering read (from the spans
 // read to gather small runs), and the price of a page of scratch memory
 // touched for the first time (from the scratch's growth: a page fault,
-// several times a system call in a fresh process).  Reads over a stride choose between one call
-// per run and one covering read by these prices rather than by a fixed gap,
+// several times a system call in a fresh process).  Reads over a stride
+// choose between one call per run and one covering read by these prices
+// rather than by a fixed gap,
 // since their ratio varies several times between machines (the cost of a
 // system call with the CPU's mitigations, memory bandwidth, the page cache).
 //

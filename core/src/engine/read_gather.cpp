@@ -122,7 +122,7 @@ int ReadGather::ReadSpan() {
   unsigned char* scratch = ThreadScratch(span);
   if (grows && scratch != nullptr) {
     ReadCosts::NoteFreshPages((span - had + kPage - 1) / kPage, ReadCosts::Now() - growing);
-    scratch_ = span;
+    scratch_ = ThreadScratchCapacity();
     LoadPrices();
   }
   if (scratch == nullptr) {

@@ -5,9 +5,9 @@
 // touched for the first time (from the scratch's growth: a page fault,
 // several times a system call in a fresh process).  Reads over a stride
 // choose between one call per run and one covering read by these prices
-// rather than by a fixed gap,
-// since their ratio varies several times between machines (the cost of a
-// system call with the CPU's mitigations, memory bandwidth, the page cache).
+// rather than by a fixed gap, since their ratio varies several times between
+// machines (the cost of a system call with the CPU's mitigations, memory
+// bandwidth, the page cache).
 //
 // The first samples of each kind are kept, process-wide, and the quickest
 // of each stands for the price; after that the prices stay fixed and reads
